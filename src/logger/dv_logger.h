@@ -1,0 +1,65 @@
+// The base of the two loggers: one log file with its lock, its name pieces,
+// the field list that every line is joined from, and forwarding of each
+// line to the tracing library.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <list>
+
+#include "logger/lib_lock.h"
+
+// Sizes of the fixed buffers.
+constexpr std::size_t kDirSize = 260;            // a directory with its terminator
+constexpr std::size_t kSuffixSize = 260;         // a file-name suffix with its terminator
+constexpr std::size_t kPathSize = 520;           // a full log path with its terminator
+constexpr std::size_t kMaxPathChars = kPathSize - 1;
+constexpr std::size_t kLineBufferSize = 5096;    // one header or record line with its NUL
+constexpr std::size_t kMaxSourceNameChars = 1000;
+
+// The host executable's path and base name, shared by both loggers.
+extern char g_hostExePath[260];
+extern char g_hostExeName[256];
+
+class DvLogger {
+public:
+    virtual ~DvLogger() = 0;
+    DvLogger(const DvLogger&) = delete;
+    DvLogger& operator=(const DvLogger&) = delete;
+
+    // Keeps dir (null: keeps the directory in force) for the next opening.
+    void SetLogDirectory(const char* dir);
+    void EnableForwarding();
+    // Hands a finished line to the registered tracing device when this
+    // logger forwards; does nothing for a null line.
+    void ForwardToNimbrel(const char* line);
+
+    // Opens the log file and writes its first line, once per logger.
+    bool OpenLogFile();
+    bool IsOpen() const { return m_open.load(std::memory_order_acquire); }
+
+    // The four leading columns of a record, joined into buffer (5096 bytes)
+    // with their tabs; 0 on failure.
+    std::size_t FormatRecordPrefix(char* buffer, const char* sourceFile, int line);
+    // Appends the field list to buffer, each entry with a tab, converts what
+    // it appended to UTF-8 and, when asked, ends the line; 0 on failure.
+    std::size_t JoinFields(char* buffer, int32_t size, bool lineEnd);
+    // Converts the text in buffer from the multibyte form to UTF-8 in place.
+    bool ConvertToUtf8(char* buffer, int32_t bound);
+
+protected:
+    DvLogger();
+
+    LibLock m_lock;
+    std::fstream m_file;
+    char m_suffix[kSuffixSize];
+    char m_logDir[kDirSize];
+    char m_logPath[kPathSize];
+    std::list<const char*> m_fields;
+    std::atomic<bool> m_open;
+    std::atomic<bool> m_forward;
+
+    friend struct DvLoggerTestAccess;
+};

@@ -1,0 +1,89 @@
+// Naming, opening and the first line of a log file.
+#include <cstdio>
+#include <cstring>
+
+#include "logger/dv_logger.h"
+#include "logger/timestamp.h"
+#include "ostrin/ostrin.h"
+#include "platform/log_stream.h"
+#include "platform/module_guards.h"
+#include "platform/win32_api.h"
+
+DV_MODULE_GUARDS(DV_PRIORITY_OTHER_UNIT)
+
+char g_hostExePath[260];
+char g_hostExeName[256];
+
+namespace {
+
+// Limit of base name, process-id piece and timestamp together.
+constexpr std::size_t kMaxNamePieces = 260;
+
+void ReadHostExecutableName() {
+    char name[sizeof g_hostExePath];
+    _splitpath(g_hostExePath, nullptr, nullptr, name, nullptr);
+    std::strncpy(g_hostExeName, name, sizeof g_hostExeName - 1);
+    g_hostExeName[sizeof g_hostExeName - 1] = '\0';
+}
+
+}  // namespace
+
+bool DvLogger::OpenLogFile() {
+    if (m_open.load(std::memory_order_acquire)) return true;
+    CriticalSectionLock lock(m_lock.get());
+    if (m_open.load(std::memory_order_acquire)) return true;
+
+    if (GetModuleFileNameA(GetModuleHandleA(nullptr), g_hostExePath, sizeof g_hostExePath) == 0)
+        return false;
+    ReadHostExecutableName();
+
+    char timestamp[kTimestampSize];
+    FormatLocalTimestamp(timestamp, sizeof timestamp);
+    char processPiece[24];
+    std::snprintf(processPiece, sizeof processPiece, "_%d_",
+                  static_cast<int>(OstrinA500::KelProcess::GetCurrentProcessID()));
+
+    const std::size_t baseLength = std::strlen(g_hostExeName);
+    const std::size_t processLength = std::strlen(processPiece);
+    const std::size_t timestampLength = std::strlen(timestamp);
+    if (baseLength + processLength + timestampLength > kMaxNamePieces) return false;
+
+    // An unterminated directory was too long to keep whole.
+    const void* dirEnd = std::memchr(m_logDir, '\0', sizeof m_logDir);
+    if (dirEnd == nullptr) return false;
+    const std::size_t dirLength = static_cast<const char*>(dirEnd) - m_logDir;
+    const bool separator = dirLength == 0 || m_logDir[dirLength - 1] != dvplatform::kPathSeparator;
+    const std::size_t suffixLength = std::strlen(m_suffix);
+    const std::size_t total = dirLength + (separator ? 1 : 0) + baseLength + processLength + timestampLength +
+                              suffixLength;
+    if (total > kMaxPathChars) return false;
+
+    char* out = m_logPath;
+    std::memcpy(out, m_logDir, dirLength);
+    out += dirLength;
+    if (separator) *out++ = dvplatform::kPathSeparator;
+    for (const char* piece : {static_cast<const char*>(g_hostExeName), static_cast<const char*>(processPiece),
+                              static_cast<const char*>(timestamp), static_cast<const char*>(m_suffix)}) {
+        const std::size_t n = std::strlen(piece);
+        std::memcpy(out, piece, n);
+        out += n;
+    }
+    *out = '\0';
+
+    dvplatform::OpenLogStream(m_file, m_logPath);
+    if (m_file.fail() || m_file.bad()) return false;
+
+    char header[kLineBufferSize];
+    header[0] = '\0';
+    if (JoinFields(header, static_cast<int32_t>(kLineBufferSize), true) == 0) return false;
+    char firstLine[kLineBufferSize + 3];
+    std::snprintf(firstLine, sizeof firstLine, "%c%c%c%s", 0xEF, 0xBB, 0xBF, header);
+
+    ForwardToNimbrel(firstLine);
+    m_file.write(firstLine, static_cast<std::streamsize>(std::strlen(firstLine)));
+    m_file.flush();
+    if (m_file.fail() || m_file.bad()) return false;
+
+    m_open.store(true, std::memory_order_release);
+    return true;
+}

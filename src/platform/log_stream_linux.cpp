@@ -1,0 +1,55 @@
+#include <locale>
+
+#include "platform/log_stream.h"
+#include "platform/module_guards.h"
+
+DV_MODULE_GUARDS(DV_PRIORITY_OTHER_UNIT)
+
+namespace dvplatform {
+namespace {
+
+// Text mode as Windows has it: each line feed written becomes CR LF; every
+// other byte passes unchanged. Reading is never done through it.
+class CrLfFacet : public std::codecvt<char, char, std::mbstate_t> {
+public:
+    explicit CrLfFacet(std::size_t refs = 0) : std::codecvt<char, char, std::mbstate_t>(refs) {}
+
+protected:
+    result do_out(state_type&, const char* from, const char* fromEnd, const char*& fromNext, char* to,
+                  char* toEnd, char*& toNext) const override {
+        while (from != fromEnd) {
+            if (*from == '\n') {
+                if (toEnd - to < 2) break;
+                *to++ = '\r';
+                *to++ = '\n';
+            } else {
+                if (to == toEnd) break;
+                *to++ = *from;
+            }
+            ++from;
+        }
+        fromNext = from;
+        toNext = to;
+        return from == fromEnd ? ok : partial;
+    }
+    result do_unshift(state_type&, char* to, char*, char*& toNext) const override {
+        toNext = to;
+        return noconv;
+    }
+    bool do_always_noconv() const noexcept override { return false; }
+    int do_encoding() const noexcept override { return 0; }
+    int do_max_length() const noexcept override { return 2; }
+};
+
+}  // namespace
+
+void PrepareLogStream(std::fstream& stream) {
+    stream.imbue(std::locale(std::locale::classic(), new CrLfFacet));
+}
+
+void OpenLogStream(std::fstream& stream, const char* path) {
+    // open() of an fstream already holding a file fails and sets failbit.
+    stream.open(path, std::ios_base::out | std::ios_base::ate);
+}
+
+}  // namespace dvplatform

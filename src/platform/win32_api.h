@@ -1,0 +1,63 @@
+// The few Win32 names the library and its portability layer use. On Windows
+// they are the real ones; elsewhere a small layer of our own provides them
+// with the same meaning.
+#pragma once
+
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <stdlib.h>  // _splitpath
+#else
+#include <pthread.h>
+#include <stdint.h>
+
+typedef int BOOL;
+typedef uint32_t DWORD;
+typedef void* HMODULE;
+typedef void* HINSTANCE;
+typedef void* LPVOID;
+typedef const char* LPCSTR;
+typedef char* LPSTR;
+
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+#define WINAPI
+#define DLL_PROCESS_DETACH 0
+#define DLL_PROCESS_ATTACH 1
+#define DLL_THREAD_ATTACH 2
+#define DLL_THREAD_DETACH 3
+
+// Win32 critical sections may be entered again by the thread that holds them.
+typedef struct CRITICAL_SECTION {
+    pthread_mutex_t mutex;
+} CRITICAL_SECTION;
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+void InitializeCriticalSection(CRITICAL_SECTION* cs);
+void EnterCriticalSection(CRITICAL_SECTION* cs);
+void LeaveCriticalSection(CRITICAL_SECTION* cs);
+void DeleteCriticalSection(CRITICAL_SECTION* cs);
+
+// The module handle of the host executable (the only use here: a null name).
+HMODULE GetModuleHandleA(LPCSTR moduleName);
+// The path of the executable of the process, truncated and terminated
+// within size as Windows does; 0 on failure or when size is 0.
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
+// The parts of a path; any output may be null. Only the file name without
+// its extension (cut at the last dot) is needed, but all parts are given.
+void _splitpath(const char* path, char* drive, char* dir, char* fname, char* ext);
+#ifdef __cplusplus
+}
+#endif
+#endif

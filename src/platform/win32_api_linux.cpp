@@ -1,0 +1,59 @@
+#include "win32_api.h"
+
+#include <string.h>
+#include <unistd.h>
+
+void InitializeCriticalSection(CRITICAL_SECTION* cs) {
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(&cs->mutex, &attr);
+    pthread_mutexattr_destroy(&attr);
+}
+
+void EnterCriticalSection(CRITICAL_SECTION* cs) { pthread_mutex_lock(&cs->mutex); }
+
+void LeaveCriticalSection(CRITICAL_SECTION* cs) { pthread_mutex_unlock(&cs->mutex); }
+
+void DeleteCriticalSection(CRITICAL_SECTION* cs) { pthread_mutex_destroy(&cs->mutex); }
+
+HMODULE GetModuleHandleA(LPCSTR moduleName) {
+    // Only the executable's own handle is ever asked for; any non-null value will do.
+    static char executableModule;
+    return moduleName == nullptr ? &executableModule : nullptr;
+}
+
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
+    if (module == nullptr || buffer == nullptr || size == 0) return 0;
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return 0;
+    // Like Windows: a path that does not fit is truncated to size - 1
+    // characters and terminated, and the result is size.
+    DWORD length = static_cast<DWORD>(n);
+    if (length >= size) length = size - 1;
+    memcpy(buffer, path, length);
+    buffer[length] = '\0';
+    return static_cast<DWORD>(n) >= size ? size : length;
+}
+
+namespace {
+void copyPart(char* out, const char* begin, const char* end) {
+    if (out == nullptr) return;
+    size_t n = static_cast<size_t>(end - begin);
+    memcpy(out, begin, n);
+    out[n] = '\0';
+}
+}  // namespace
+
+void _splitpath(const char* path, char* drive, char* dir, char* fname, char* ext) {
+    if (drive != nullptr) drive[0] = '\0';
+    const char* slash = strrchr(path, '/');
+    const char* name = slash != nullptr ? slash + 1 : path;
+    const char* end = path + strlen(path);
+    const char* dot = strrchr(name, '.');
+    if (dot == nullptr) dot = end;
+    copyPart(dir, path, name);
+    copyPart(fname, name, dot);
+    copyPart(ext, dot, end);
+}

@@ -1,0 +1,41 @@
+// The logger of the runtime-information log.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "logger/dv_logger.h"
+
+// From this size on, the next record goes into a follow-on file.
+constexpr int32_t kFollowOnSize = 209715200;
+// Room for a record's text with its terminator.
+constexpr std::size_t kMaxTextSize = 4000;
+
+class RuntimeLogger : public DvLogger {
+public:
+    RuntimeLogger();
+    ~RuntimeLogger() override;
+
+    // Writes one record, or the failure line standing for it; only while
+    // the file is open.
+    void WriteRecord(const char* sourceFile, int line, const char* text, int level);
+    std::size_t FormatRecord(char* buffer, const char* sourceFile, int line, const char* text, int level);
+    static bool ReplaceControlChars(const char* text, char* out, std::size_t room);
+    // count bytes as 2 * count upper-case hexadecimal digits and a NUL.
+    static bool ConvertToHex(const unsigned char* data, std::size_t count, char* out);
+    bool OpenNextLogFile();
+
+    int32_t GetLevel() const { return m_level.load(); }
+    void SetLevel(int32_t level) { m_level.store(level); }
+
+private:
+    std::atomic<int32_t> m_level;
+};
+
+enum class NextNameResult { kNoDot, kTooLong, kOk };
+
+// The name of the file that follows current: the number before the
+// extension counted up ("_runtime.log" -> "_runtime1.log" -> "_runtime2.log").
+// out needs kPathSize bytes.
+NextNameResult NextLogFileName(const char* current, char* out);

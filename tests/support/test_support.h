@@ -1,0 +1,61 @@
+// Small helpers shared by the tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dvtest {
+
+// The whole file as bytes; empty when it cannot be read.
+std::string ReadFileBytes(const std::string& path);
+bool FileExists(const std::string& path);
+bool IsDirectory(const std::string& path);
+// Names of the regular files directly in dir, sorted.
+std::vector<std::string> ListFiles(const std::string& dir);
+// Writes bytes to path, replacing the file.
+bool WriteFileBytes(const std::string& path, const std::string& bytes);
+// Sets the size of an existing file (sparse where the file system allows).
+bool ResizeFile(const std::string& path, uint64_t size);
+
+// A fresh directory under the system's temporary directory, removed with
+// its contents when the object goes.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::string& path() const { return m_path; }
+    // path joined with name by the platform's separator.
+    std::string join(const std::string& name) const;
+
+private:
+    std::string m_path;
+};
+
+// Sets (or, with a null value, removes) an environment variable for the
+// life of the object, restoring what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    bool m_had;
+    std::string m_old;
+};
+
+void SetEnv(const char* name, const char* value);  // null value: unset
+
+// Text split at "\r\r\n" line ends (the header and record lines of a log).
+std::vector<std::string> SplitRecords(const std::string& bytes);
+// Bytes shown with escapes for the non-printable ones, for failure messages.
+std::string Printable(const std::string& bytes);
+
+char PathSeparator();
+
+}  // namespace dvtest
