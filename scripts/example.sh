@@ -4,6 +4,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${DVLOGGER_BUILD_ROOT:-$root/build}
+bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$out/linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$out/linux" -j "$(nproc)" --target example_host >/dev/null
+rm -rf "$out/example-logs"
 "$out/linux/bin/example_host" "$out/example-logs"

@@ -23,3 +23,7 @@ wineserver=/usr/lib/wine/wineserver; [ -x "$wineserver" ] || wineserver=$(comman
 trap '"$wineserver" -k || true' EXIT
 timeout 300 "$wine" wineboot --init >/dev/null 2>&1 || true
 ctest --test-dir "$out/windows" -j "$jobs" --output-on-failure
+
+# The example host must keep working: it is the README's main job.
+rm -rf "$out/example-logs"
+"$out/linux/bin/example_host" "$out/example-logs" >/dev/null
