@@ -49,7 +49,8 @@ public:
     // the empty string and is not valid.
     bool fromMBCS(const char* text);
     // Loads a NUL-terminated UTF-16 text. An unpaired surrogate becomes
-    // U+FFFD and makes the result false. A null text loads the empty string.
+    // U+FFFD and makes the result false. A null text loads the empty string
+    // and is not valid.
     bool fromWChar(const WChar_t* text);
 
     // Writes the text in the multibyte form, NUL-terminated, into buffer.

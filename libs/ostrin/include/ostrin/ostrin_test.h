@@ -28,8 +28,8 @@ OSTRIN_API void ForceProcessId(uint32_t pid);
 OSTRIN_API void ClearProcessId();
 
 // Journal entries, in order:
-//   "CS_Wrapper::~CS_Wrapper <address of the wrapper>"
-//   "makeDirectories <path> <mode in octal>"     (also when it throws)
+//   "CS_Wrapper::~CS_Wrapper <address of the wrapper>"   (as 0x<lowercase hex>)
+//   "makeDirectories <path> <mode in octal>"   (0755 for 493; also when it throws)
 // When the environment variable DVLOGGER_TEST_JOURNAL names a file, every
 // entry is also appended to that file at once as "ostrin: <entry>", so that
 // it survives unloading and the end of the process.

@@ -1,0 +1,19 @@
+// The process's multibyte form: UTF-8 on Linux, the ANSI code page on
+// Windows. One implementation per platform.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace OstrinA500 {
+namespace multibyte {
+
+// Appends the characters of n bytes of multibyte text; false when the bytes
+// are not valid in the form.
+bool Decode(const char* text, size_t n, std::u32string& out);
+// The multibyte form of the characters; each one that the form cannot hold
+// becomes '?'. False when the system cannot convert at all.
+bool Encode(const std::u32string& chars, std::string& out);
+
+}  // namespace multibyte
+}  // namespace OstrinA500
