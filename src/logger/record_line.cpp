@@ -1,7 +1,8 @@
 // Assembly of header and record lines from the field list.
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 
+#include "logger/decimal_text.h"
 #include "logger/dv_logger.h"
 #include "logger/timestamp.h"
 #include "ostrin/ostrin.h"
@@ -19,8 +20,18 @@ void FormatLocalTimestamp(char* out, std::size_t size) {
     const unsigned minute = now.GetMinute(zone);
     const unsigned hour = now.GetHour(zone);
     const unsigned second = now.GetTime().GetSecond();
-    std::snprintf(out, size, "%d-%d-%d-%d-%d-%d", year, static_cast<int>(month), static_cast<int>(day),
-                  static_cast<int>(hour), static_cast<int>(minute), static_cast<int>(second));
+    // "%d-%d-%d-%d-%d-%d", cut to size as snprintf would.
+    char text[6 * 12];
+    char* end = text;
+    for (int value : {static_cast<int>(year), static_cast<int>(month), static_cast<int>(day), static_cast<int>(hour),
+                      static_cast<int>(minute), static_cast<int>(second)}) {
+        if (end != text) *end++ = '-';
+        end = WriteDecimal(end, value);
+    }
+    if (size == 0) return;
+    const std::size_t length = std::min(static_cast<std::size_t>(end - text), size - 1);
+    std::memcpy(out, text, length);
+    out[length] = '\0';
 }
 
 std::size_t DvLogger::FormatRecordPrefix(char* buffer, const char* sourceFile, int line) {
@@ -33,8 +44,7 @@ std::size_t DvLogger::FormatRecordPrefix(char* buffer, const char* sourceFile, i
     m_fields.push_back(timestamp);
 
     char processId[16];
-    std::snprintf(processId, sizeof processId, "%d",
-                  static_cast<int>(OstrinA500::KelProcess::GetCurrentProcessID()));
+    DecimalText(processId, static_cast<int>(OstrinA500::KelProcess::GetCurrentProcessID()));
     m_fields.push_back(processId);
 
     if (sourceFile == nullptr)
@@ -45,7 +55,7 @@ std::size_t DvLogger::FormatRecordPrefix(char* buffer, const char* sourceFile, i
         m_fields.push_back(sourceFile);
 
     char lineNumber[16];
-    std::snprintf(lineNumber, sizeof lineNumber, "%d", line);
+    DecimalText(lineNumber, line);
     m_fields.push_back(lineNumber);
 
     buffer[0] = '\0';

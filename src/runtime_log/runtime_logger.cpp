@@ -2,9 +2,9 @@
 // forwarding and flushing of one record.
 #include "runtime_log/runtime_logger.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "logger/decimal_text.h"
 #include "ostrin/ostrin.h"
 #include "platform/module_guards.h"
 
@@ -46,7 +46,7 @@ void RuntimeLogger::WriteRecord(const char* sourceFile, int line, const char* te
         WriteText(m_file, buffer);
     } else {
         char levelText[16];
-        std::snprintf(levelText, sizeof levelText, "%d", level);
+        DecimalText(levelText, level);
         if (FormatRecordPrefix(buffer, sourceFile, line) != 0) {
             WriteText(m_file, buffer);
             WriteText(m_file, "Log Message too Long\t");
@@ -70,7 +70,7 @@ std::size_t RuntimeLogger::FormatRecord(char* buffer, const char* sourceFile, in
     if (FormatRecordPrefix(buffer, sourceFile, line) == 0) return 0;
 
     char levelText[16];
-    std::snprintf(levelText, sizeof levelText, "%d", level);
+    DecimalText(levelText, level);
     m_fields.clear();
     m_fields.push_back(cleaned);
     m_fields.push_back(levelText);

@@ -14,6 +14,10 @@ bool Decode(const char* text, size_t n, std::u32string& out);
 // The multibyte form of the characters; each one that the form cannot hold
 // becomes '?'. False when the system cannot convert at all.
 bool Encode(const std::u32string& chars, std::string& out);
+// True when the multibyte form of c is the single byte of c's value, so that
+// a character can be read or written without a conversion. May say false for
+// any character.
+bool IsItsOwnByte(char32_t c);
 
 }  // namespace multibyte
 }  // namespace OstrinA500

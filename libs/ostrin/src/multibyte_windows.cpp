@@ -93,5 +93,8 @@ bool Encode(const std::u32string& chars, std::string& out) {
     return true;
 }
 
+// Every character goes through the code page.
+bool IsItsOwnByte(char32_t) { return false; }
+
 }  // namespace multibyte
 }  // namespace OstrinA500

@@ -15,6 +15,8 @@ namespace {
 // entries made, while the process's other static objects are being torn down.
 struct ClockState {
     std::mutex mutex;
+    // Mirrors fixed, so that the real clock is read without taking the mutex.
+    std::atomic<bool> anyFixed{false};
     bool fixed = false;
     int64_t moment = 0;
     int64_t utcMinusLocal = 0;
@@ -70,6 +72,7 @@ void CountClockReading() { g_clockReadings.fetch_add(1); }
 
 bool FixedMoment(int64_t& moment) {
     ClockState& clock = Clock();
+    if (!clock.anyFixed.load(std::memory_order_acquire)) return false;
     std::lock_guard<std::mutex> lock(clock.mutex);
     if (clock.fixed) moment = clock.moment;
     return clock.fixed;
@@ -77,6 +80,7 @@ bool FixedMoment(int64_t& moment) {
 
 bool FixedUtcOffset(int64_t& seconds) {
     ClockState& clock = Clock();
+    if (!clock.anyFixed.load(std::memory_order_acquire)) return false;
     std::lock_guard<std::mutex> lock(clock.mutex);
     if (clock.fixed) seconds = clock.utcMinusLocal;
     return clock.fixed;
@@ -124,12 +128,14 @@ void SetFixedClock(int year, int month, int day, int hour, int minute, int secon
     clock.fixed = true;
     clock.moment = local - offset;
     clock.utcMinusLocal = -offset;
+    clock.anyFixed.store(true, std::memory_order_release);
 }
 
 void ClearFixedClock() {
     ClockState& clock = Clock();
     std::lock_guard<std::mutex> lock(clock.mutex);
     clock.fixed = false;
+    clock.anyFixed.store(false, std::memory_order_release);
 }
 
 long ClockReadings() { return g_clockReadings.load(); }

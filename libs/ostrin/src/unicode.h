@@ -21,6 +21,8 @@ bool IsScalar(char32_t c);
 // out then holds the characters before it.
 bool DecodeUtf8(const char* text, size_t n, std::u32string& out);
 size_t Utf8Length(char32_t c);
+// Writes the Utf8Length(c) bytes of c at out; returns their count.
+size_t WriteUtf8(char32_t c, char* out);
 void AppendUtf8(char32_t c, std::string& out);
 
 // Appends the characters of n UTF-16 units. An unpaired surrogate becomes
