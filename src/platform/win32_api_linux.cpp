@@ -11,7 +11,18 @@ void InitializeCriticalSection(CRITICAL_SECTION* cs) {
     pthread_mutexattr_destroy(&attr);
 }
 
-void EnterCriticalSection(CRITICAL_SECTION* cs) { pthread_mutex_lock(&cs->mutex); }
+// Under contention, spin briefly before blocking: a record holds its
+// logger's lock for a few microseconds, less than a sleep and wake-up in the
+// kernel costs.
+void EnterCriticalSection(CRITICAL_SECTION* cs) {
+    for (int i = 0; i < 200; ++i) {
+        if (pthread_mutex_trylock(&cs->mutex) == 0) return;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    pthread_mutex_lock(&cs->mutex);
+}
 
 void LeaveCriticalSection(CRITICAL_SECTION* cs) { pthread_mutex_unlock(&cs->mutex); }
 

@@ -1,6 +1,4 @@
 // Follow-on files of the runtime-information log.
-#include <climits>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/log_stream.h"
@@ -13,14 +11,21 @@ namespace {
 
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The value of a digit run, saturated so that no run overflows.
-long long RunValue(const char* begin, const char* end) {
-    long long value = 0;
-    for (const char* p = begin; p != end; ++p) {
-        value = value * 10 + (*p - '0');
-        if (value > INT_MAX) return INT_MAX;
-    }
-    return value;
+// The decimal text of a digit run's value plus one, without leading zeros.
+// Done on the digits themselves, so no run is too long to count up.
+std::size_t NextNumber(const char* begin, const char* end, char* out) {
+    while (end - begin > 1 && *begin == '0') ++begin;
+    std::size_t n = static_cast<std::size_t>(end - begin);
+    std::memcpy(out + 1, begin, n);
+    out[0] = '0';
+    std::size_t i = n;
+    while (out[i] == '9') out[i--] = '0';
+    ++out[i];
+    // A carry out of the first digit keeps the leading "1" in out[0].
+    const std::size_t first = out[0] == '0' ? 1 : 0;
+    std::memmove(out, out + first, n + 1 - first);
+    out[n + 1 - first] = '\0';
+    return n + 1 - first;
 }
 
 }  // namespace
@@ -31,14 +36,16 @@ NextNameResult NextLogFileName(const char* current, char* out) {
 
     const char* runStart = dot;
     while (runStart != current && IsAsciiDigit(runStart[-1])) --runStart;
-    char number[24];
+    // No name the library keeps has a run this long.
+    if (static_cast<std::size_t>(dot - runStart) > kMaxPathChars) return NextNameResult::kTooLong;
+    char number[kPathSize + 2];
+    std::size_t numberLength = 1;
     if (runStart == dot)
-        std::snprintf(number, sizeof number, "1");
+        std::memcpy(number, "1", 2);
     else
-        std::snprintf(number, sizeof number, "%lld", RunValue(runStart, dot) + 1);
+        numberLength = NextNumber(runStart, dot, number);
 
     const std::size_t stemLength = static_cast<std::size_t>(runStart - current);
-    const std::size_t numberLength = std::strlen(number);
     const std::size_t extensionLength = std::strlen(dot);
     if (stemLength + numberLength + extensionLength > kMaxPathChars) return NextNameResult::kTooLong;
 
