@@ -1,0 +1,144 @@
+// Reading the order of construction and destruction out of a journal file:
+// the guard pairs of the library's units, the destroyed lock wrappers and
+// the tracing device, between two of the test's marks.
+#pragma once
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host_library.h"
+
+namespace dvhost {
+
+// The units in order of construction: the assertion unit, the core and
+// set-up unit, the runtime unit, then the others.
+inline std::string UnitLabel(std::size_t index) {
+    switch (index) {
+        case 0: return "assert unit";
+        case 1: return "core unit";
+        case 2: return "runtime unit";
+        default: return "other unit " + std::to_string(index);
+    }
+}
+
+// The lines after the mark "test: from" and before "test: to" (to the end
+// when to is empty).
+inline std::vector<std::string> Between(const std::vector<std::string>& lines, const std::string& from,
+                                        const std::string& to) {
+    std::vector<std::string> section;
+    bool inside = from.empty();
+    for (const std::string& line : lines) {
+        if (line == "test: " + from) {
+            inside = true;
+            continue;
+        }
+        if (!to.empty() && line == "test: " + to) break;
+        if (inside) section.push_back(line);
+    }
+    return section;
+}
+
+inline bool Parse(const std::string& line, const std::string& prefix, std::string& rest) {
+    if (line.rfind(prefix, 0) != 0) return false;
+    rest = line.substr(prefix.size());
+    return true;
+}
+
+// What a journal section says about lifetime, as readable events:
+// "+Quendle <unit>", "~Nimbrel <unit>", "~CS static", "~CS heap", "+Device",
+// "~Device". Units are named by the order in which their Quendle guards
+// were built, which the construction section gives.
+class LifetimeReader {
+public:
+    LifetimeReader(const std::vector<std::string>& construction, const ImageRange& image) : m_image(image) {
+        std::string serial;
+        for (const std::string& line : construction)
+            if (Parse(line, "nimbrel: QuendleInitExit ", serial)) m_units.emplace(serial, m_units.size());
+    }
+
+    std::size_t units() const { return m_units.size(); }
+
+    std::vector<std::string> Events(const std::vector<std::string>& section) {
+        std::vector<std::string> events;
+        std::string rest;
+        for (const std::string& line : section) {
+            if (Parse(line, "nimbrel: QuendleInitExit ", rest))
+                events.push_back("+Quendle " + Unit(rest));
+            else if (Parse(line, "nimbrel: NimbrelInitExit ", rest))
+                events.push_back("+Nimbrel " + Unit(rest));
+            else if (Parse(line, "nimbrel: ~QuendleInitExit ", rest))
+                events.push_back("~Quendle " + Unit(rest));
+            else if (Parse(line, "nimbrel: ~NimbrelInitExit ", rest))
+                events.push_back("~Nimbrel " + Unit(rest));
+            else if (Parse(line, "nimbrel: Device ", rest))
+                events.push_back("+Device");
+            else if (Parse(line, "nimbrel: ~Device ", rest))
+                events.push_back("~Device");
+            else if (Parse(line, "ostrin: CS_Wrapper::~CS_Wrapper ", rest)) {
+                uintptr_t address = 0;
+                std::istringstream(rest) >> std::hex >> address;
+                const bool isStatic = m_image.contains(address);
+                (isStatic ? m_staticLocks : m_heapLocks).push_back(address);
+                events.push_back(isStatic ? "~CS static" : "~CS heap");
+            }
+        }
+        return events;
+    }
+
+    // Addresses of the destroyed locks seen by Events, in order.
+    const std::vector<uintptr_t>& staticLocks() const { return m_staticLocks; }
+    const std::vector<uintptr_t>& heapLocks() const { return m_heapLocks; }
+
+private:
+    // Serials of Quendle and Nimbrel guards run alike when every unit
+    // builds its pair: the n-th pair holds serial n of each kind.
+    std::string Unit(const std::string& serial) const {
+        auto it = m_units.find(serial);
+        return it == m_units.end() ? "unknown guard " + serial : UnitLabel(it->second);
+    }
+
+    ImageRange m_image;
+    std::map<std::string, std::size_t> m_units;
+    std::vector<uintptr_t> m_staticLocks;
+    std::vector<uintptr_t> m_heapLocks;
+};
+
+// The construction at load: each unit's Quendle guard, then its Nimbrel
+// guard, unit after unit; nothing else that the journal shows.
+inline std::vector<std::string> ExpectedLoad(std::size_t units) {
+    std::vector<std::string> events;
+    for (std::size_t i = 0; i < units; ++i) {
+        events.push_back("+Quendle " + UnitLabel(i));
+        events.push_back("+Nimbrel " + UnitLabel(i));
+    }
+    return events;
+}
+
+// The destruction at unloading or process end. After set-up the detach
+// work deletes both loggers (their own locks), then the create-once locks
+// go; the device comes between the runtime unit and the core unit.
+inline std::vector<std::string> ExpectedUnload(std::size_t units, bool initialized, bool device) {
+    std::vector<std::string> events;
+    if (initialized) events.insert(events.end(), {"~CS heap", "~CS heap", "~CS static", "~CS static"});
+    for (std::size_t i = units; i-- > 3;) {
+        events.push_back("~Nimbrel " + UnitLabel(i));
+        events.push_back("~Quendle " + UnitLabel(i));
+    }
+    events.push_back("~CS static");  // g_levelLock
+    events.insert(events.end(), {"~Nimbrel runtime unit", "~Quendle runtime unit"});
+    if (device) events.push_back("~Device");
+    events.push_back("~CS static");  // g_initLock
+    events.insert(events.end(),
+                  {"~Nimbrel core unit", "~Quendle core unit", "~Nimbrel assert unit", "~Quendle assert unit"});
+    return events;
+}
+
+inline std::string Lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += "  " + line + "\n";
+    return text;
+}
+
+}  // namespace dvhost
