@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs each for a bounded time on a copy of its
+# seed corpus. Any crash, leak or sanitizer report fails the run.
+#   DVLOGGER_FUZZ_SECONDS  seconds per target (default 60)
+#   DVLOGGER_BUILD_ROOT    build root (default <repo>/build)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${DVLOGGER_BUILD_ROOT:-$root/build}
+build="$out/fuzz"
+jobs=${DVLOGGER_JOBS:-$(nproc)}
+seconds=${DVLOGGER_FUZZ_SECONDS:-60}
+targets=(format_engine record_exports next_log_file_name)
+
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DDVLOGGER_FUZZ=ON -DDVLOGGER_TESTS=OFF -DDVLOGGER_SANITIZE=address,undefined
+cmake --build "$build" -j "$jobs" --target "${targets[@]/%/_fuzz}"
+
+work="$build/run"
+rm -rf "$work"
+mkdir -p "$work/tmp"
+export TMPDIR="$work/tmp"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+failed=()
+for t in "${targets[@]}"; do
+  corpus="$work/corpus/$t"
+  mkdir -p "$corpus" "$work/artifacts/$t"
+  cp "$root/fuzz/corpus/$t/"* "$corpus/"
+  # The saved regressions must pass before the fuzzing starts.
+  if compgen -G "$root/fuzz/regressions/$t/*" >/dev/null; then
+    if ! "$build/bin/${t}_fuzz" "$root/fuzz/regressions/$t/"* >"$work/$t.regressions.log" 2>&1; then
+      echo "fuzz: $t fails a saved regression input (see $work/$t.regressions.log)" >&2
+      failed+=("$t")
+      continue
+    fi
+  fi
+  echo "fuzz: $t for ${seconds}s"
+  if "$build/bin/${t}_fuzz" -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=4096 \
+       -artifact_prefix="$work/artifacts/$t/" -print_final_stats=1 "$corpus" >"$work/$t.log" 2>&1; then
+    grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "$work/$t.log" | sed "s/^/fuzz: $t /" || true
+  else
+    echo "fuzz: $t FAILED (log $work/$t.log, inputs in $work/artifacts/$t/)" >&2
+    grep -E 'ERROR|SUMMARY|fuzz: |runtime error' "$work/$t.log" | head -20 >&2 || true
+    failed+=("$t")
+  fi
+done
+
+if ((${#failed[@]})); then
+  echo "fuzz: failed: ${failed[*]}" >&2
+  exit 1
+fi
+echo "fuzz: all targets ran ${seconds}s without a report"
