@@ -22,8 +22,9 @@ constexpr std::size_t kMaxNamePieces = 260;
 void ReadHostExecutableName() {
     char name[sizeof g_hostExePath];
     _splitpath(g_hostExePath, nullptr, nullptr, name, nullptr);
-    std::strncpy(g_hostExeName, name, sizeof g_hostExeName - 1);
-    g_hostExeName[sizeof g_hostExeName - 1] = '\0';
+    const std::size_t length = strnlen(name, sizeof g_hostExeName - 1);
+    std::memcpy(g_hostExeName, name, length);
+    g_hostExeName[length] = '\0';
 }
 
 }  // namespace
@@ -70,18 +71,27 @@ bool DvLogger::OpenLogFile() {
     }
     *out = '\0';
 
-    dvplatform::OpenLogStream(m_file, m_logPath);
-    if (m_file.fail() || m_file.bad()) return false;
+    // An exception once the file may be attached (memory for the stream's
+    // buffer or the first line, the tracing library) would leave it attached
+    // without its first line, and every later opening would fail: the file is
+    // let go, so that the next opening starts afresh.
+    try {
+        dvplatform::OpenLogStream(m_file, m_logPath);
+        if (m_file.fail() || m_file.bad()) return false;
 
-    char header[kLineBufferSize];
-    header[0] = '\0';
-    if (JoinFields(header, static_cast<int32_t>(kLineBufferSize), true) == 0) return false;
-    char firstLine[kLineBufferSize + 3];
-    std::snprintf(firstLine, sizeof firstLine, "%c%c%c%s", 0xEF, 0xBB, 0xBF, header);
+        char header[kLineBufferSize];
+        header[0] = '\0';
+        if (JoinFields(header, static_cast<int32_t>(kLineBufferSize), true) == 0) return false;
+        char firstLine[kLineBufferSize + 3];
+        std::snprintf(firstLine, sizeof firstLine, "%c%c%c%s", 0xEF, 0xBB, 0xBF, header);
 
-    ForwardToNimbrel(firstLine);
-    m_file.write(firstLine, static_cast<std::streamsize>(std::strlen(firstLine)));
-    m_file.flush();
+        ForwardToNimbrel(firstLine);
+        m_file.write(firstLine, static_cast<std::streamsize>(std::strlen(firstLine)));
+        m_file.flush();
+    } catch (...) {
+        m_file.close();
+        throw;
+    }
     if (m_file.fail() || m_file.bad()) return false;
 
     m_open.store(true, std::memory_order_release);

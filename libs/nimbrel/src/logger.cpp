@@ -71,11 +71,19 @@ Logger::Logger(const Logger& other) : m_stream(other.m_stream), m_sink(other.m_s
 }
 
 Logger::~Logger() {
-    Journal("~Logger");
+    // A destructor must not throw: an entry or a line that cannot be kept
+    // for want of memory is lost, as a full trace buffer would lose it.
+    try {
+        Journal("~Logger");
+    } catch (...) {
+    }
     if (m_sink == nullptr || m_sink->copies.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     if (m_sink->stream != nullptr) {
-        const std::string line = m_sink->stream->str();
-        if (!line.empty()) Deliver(m_sink->device, line);
+        try {
+            const std::string line = m_sink->stream->str();
+            if (!line.empty()) Deliver(m_sink->device, line);
+        } catch (...) {
+        }
     }
     delete m_sink;
 }
