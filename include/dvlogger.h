@@ -1,7 +1,8 @@
 /* dvlogger: the runtime-information log and the assertion log of a process.
  *
- * Plain C interface; any thread may call any function once InitializeLogger
- * has been called. Only InitializeLogger reports failure. */
+ * Plain C interface; any thread may call any function at any time while the
+ * library is loaded (records are dropped until InitializeLogger has opened
+ * their log). Only InitializeLogger reports failure. */
 #ifndef DVLOGGER_H
 #define DVLOGGER_H
 
@@ -33,8 +34,8 @@ extern "C" {
 #endif
 
 /* Reads the LOGGING_* environment variables, creates the log directory and
- * opens the logs that are switched on. assertEnabled receives whether the
- * assertion log is on (it may be null). level: negative leaves earlier
+ * opens the logs that are switched on. assertEnabled receives the assertion
+ * decision (it may be null); an assertion log once open stays open. level: negative leaves earlier
  * settings alone, 0 lets the environment decide, positive is the runtime
  * level and switches the assertion log on. defaultDir: the log directory
  * when LOGGING_DIR is not set; may be null. */

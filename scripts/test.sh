@@ -36,9 +36,11 @@ if want windows; then
   export WINEPREFIX="$out/windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   wine=/usr/lib/wine/wine64; [ -x "$wine" ] || wine=$(command -v wine64)
   wineserver=/usr/lib/wine/wineserver; [ -x "$wineserver" ] || wineserver=$(command -v wineserver)
-  timeout 300 "$wine" wineboot --init >/dev/null 2>&1 || true
+  mkdir -p "$WINEPREFIX"
+  "$wineserver" -k 2>/dev/null || true
   "$wineserver" -p
   trap '"$wineserver" -k || true' EXIT
+  timeout 300 "$wine" wineboot --init >/dev/null 2>&1 || true
   ctest --test-dir "$out/windows" -j "$jobs" --output-on-failure
   rm -rf "$out/windows/example-logs"
   (cd "$out/windows" && timeout 120 "$root/scripts/wine-run" "$out/windows/bin/example_host.exe" example-logs >/dev/null)

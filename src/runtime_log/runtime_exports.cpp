@@ -36,7 +36,9 @@ extern "C" DVLOGGER_API void RuntimeInfoToLogfile(const char* sourceFile, int li
 
 extern "C" DVLOGGER_API void RuntimeInfoToLogfileBinary(const char* sourceFile, int line, const unsigned char* data,
                                                         size_t count, int level) {
-    // A count whose dump size does not fit a size_t cannot be allocated.
+    // Without data nothing is written, whatever the count; a count whose dump
+    // size does not fit a size_t cannot be allocated.
+    if (data == nullptr) return;
     if (count > (SIZE_MAX - 1) / 2) throw std::bad_alloc();
     std::unique_ptr<char[]> dump(new char[2 * count + 1]);
     if (RuntimeLogger::ConvertToHex(data, count, dump.get()))
