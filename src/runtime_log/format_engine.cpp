@@ -296,6 +296,11 @@ void Expand(const char* sourceFile, int line, const Unit* format, int level, Arg
     const std::size_t n = LengthOf(format);
     Piece copy(new Unit[n + 1]);
     std::char_traits<Unit>::copy(copy.get(), format, n + 1);
+    // At most one literal run before each "%" and one after the last: the
+    // list is allocated once instead of growing piece by piece.
+    std::size_t percents = 0;
+    for (std::size_t k = 0; k < n; ++k) percents += format[k] == '%' ? 1 : 0;
+    pieces.reserve(2 * percents + 1);
 
     std::size_t literalStart = 0;
     std::size_t i = 0;
