@@ -31,6 +31,10 @@ void PrintTo(const Scenario& c, std::ostream* os) { *os << c.name; }
 
 class Lifetime : public ::testing::TestWithParam<Scenario> {};
 
+}  // namespace
+HostLibrary* g_keptLibrary = nullptr;
+namespace {
+
 // The child's part: load, maybe set up and write, then unload or leave.
 void RunScenario(const Scenario& s) {
     dvhost::Mark("load");
@@ -52,7 +56,10 @@ void RunScenario(const Scenario& s) {
         EXPECT_FALSE(HostLibrary::InProcess());
         delete library;
     } else {
-        library->Keep();
+        // Kept loaded until the process ends, and reachable from a global,
+        // so that no leak checker counts it.
+        g_keptLibrary = library;
+        g_keptLibrary->Keep();
         dvhost::Mark("exit");
     }
 }
