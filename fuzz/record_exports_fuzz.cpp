@@ -277,7 +277,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                 } catch (const std::bad_alloc&) {
                     refused = true;
                 }
-                if (!refused) Fail("a byte count beyond any dump was not refused");
+                // Without data nothing is written, whatever the count.
+                if (refused == (dump == nullptr))
+                    Fail(dump == nullptr ? "a count without data was refused" : "a count beyond any dump was not refused");
                 break;
             }
             RuntimeInfoToLogfileBinary(sourceFile, line, dump, textLength, level);
