@@ -93,7 +93,7 @@ std::size_t ReadNumber(const Unit* format, std::size_t n, std::size_t i, int32_t
     return i;
 }
 
-// Parses the specification that follows the "%" at index percent. Returns the
+// Parses the conversion that follows the "%" at index percent. Returns the
 // index of its conversion character, or n when the format ends before it.
 std::size_t ParseSpec(const Unit* format, std::size_t n, std::size_t percent, Spec& spec) {
     std::size_t i = percent + 1;
