@@ -2,13 +2,14 @@
 # Builds dvlogger for Linux and, with mingw-w64, for Windows, and runs every
 # test of both (the Windows ones under Wine); then the Linux tests again under
 # AddressSanitizer with UndefinedBehaviorSanitizer, under ThreadSanitizer and
-# (the host tests) under valgrind, and the fuzz targets for a bounded time.
+# (the host tests) under valgrind, the fuzz targets for a bounded time, and
+# the benchmarks, which print each ratio beside its goal.
 # DVLOGGER_STAGES selects stages (default: all), e.g. "linux windows".
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${DVLOGGER_BUILD_ROOT:-$root/build}
 jobs=${DVLOGGER_JOBS:-$(nproc)}
-stages=${DVLOGGER_STAGES:-"linux windows asan tsan valgrind fuzz"}
+stages=${DVLOGGER_STAGES:-"linux windows asan tsan valgrind fuzz bench"}
 
 want() { [[ " $stages " == *" $1 "* ]]; }
 stage() { printf '\n==== %s ====\n' "$*"; }
@@ -73,4 +74,10 @@ fi
 if want fuzz && [ -f "$root/scripts/fuzz.sh" ]; then
   stage "Fuzz targets"
   DVLOGGER_BUILD_ROOT="$out" bash "$root/scripts/fuzz.sh"
+fi
+
+if want bench; then
+  stage "Benchmarks (ratios to floors measured in the same run)"
+  DVLOGGER_BUILD_ROOT="$out" DVLOGGER_BENCH_REPS=${DVLOGGER_BENCH_REPS:-3} \
+    DVLOGGER_BENCH_MIN_TIME=${DVLOGGER_BENCH_MIN_TIME:-0.1} bash "$root/scripts/bench.sh"
 fi
