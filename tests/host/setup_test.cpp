@@ -31,13 +31,7 @@ const std::string kAssertFile = dvhost::LogName("setup_test", "_assert.log");
 const char* const kVariables[] = {"LOGGING_ENABLED_NIMBREL", "LOGGING_ENABLED_RUNTIME", "LOGGING_ENABLED_ASSERT",
                                   "LOGGING_DIR"};
 
-bool MakeDirectory(const std::string& path) {
-#if defined(_WIN32)
-    return _mkdir(path.c_str()) == 0;
-#else
-    return mkdir(path.c_str(), 0700) == 0;
-#endif
-}
+using dvtest::MakeDirectory;
 
 bool RemoveDirectory(const std::string& path) {
 #if defined(_WIN32)

@@ -177,6 +177,14 @@ void SetEnv(const char* name, const char* value) {
 }
 #endif
 
+bool MakeDirectory(const std::string& path) {
+#if defined(_WIN32)
+    return CreateDirectoryA(path.c_str(), nullptr) != 0;
+#else
+    return mkdir(path.c_str(), 0755) == 0;
+#endif
+}
+
 std::string ScratchDir::join(const std::string& name) const { return m_path + PathSeparator() + name; }
 
 ScopedEnv::ScopedEnv(const char* name, const char* value) : m_name(name) {

@@ -15,6 +15,8 @@ bool IsDirectory(const std::string& path);
 std::vector<std::string> ListFiles(const std::string& dir);
 // Writes bytes to path, replacing the file.
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
+// Creates one directory (its parent must exist); false when it cannot.
+bool MakeDirectory(const std::string& path);
 // Sets the size of an existing file (sparse where the file system allows).
 bool ResizeFile(const std::string& path, uint64_t size);
 

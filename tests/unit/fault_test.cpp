@@ -32,6 +32,7 @@
 #include "alloc_failure.h"
 #include "assert_log/assert_logger.h"
 #include "dvlogger.h"
+#include "export_calls.h"
 #include "platform/win32_api.h"
 #include "record_fixture.h"
 #include "runtime_log/runtime_logger.h"
@@ -45,7 +46,7 @@ namespace {
 using dvrecords::Leading;
 using dvtest::Printable;
 using Strings = std::vector<std::string>;
-using Wide = std::basic_string<dvlogger_char16>;
+using dvtest::Wide;
 
 const char kSource[] = "fault.cpp";
 const std::string kRuntimeHeader = dvrecords::kRuntimeHeader;
@@ -56,14 +57,8 @@ constexpr int64_t kFollowOnSize = 209715200;
 constexpr std::size_t kMaxAllocations = 400;
 constexpr auto kTimeout = std::chrono::seconds(30);
 
-Wide Widen(const std::string& ascii) { return Wide(ascii.begin(), ascii.end()); }
-
-void Formatted(const char* file, int line, const dvlogger_char16* format, int level, ...) {
-    va_list args;
-    va_start(args, level);
-    RuntimeInfoToLogfileArglist(file, line, format, level, args);
-    va_end(args);
-}
+using dvtest::Formatted;
+using dvtest::Widen;
 
 // Runs fn on a thread of its own and waits for it. A call still blocked
 // after the timeout waits for a lock that stayed held; that thread can never

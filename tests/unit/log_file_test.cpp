@@ -51,13 +51,7 @@ void RegisterDevice() {
     g_device.adopt(new Nimbrel400::Admin::Device(state));
 }
 
-bool MakeDirectory(const std::string& path) {
-#if defined(_WIN32)
-    return CreateDirectoryA(path.c_str(), nullptr) != 0;
-#else
-    return mkdir(path.c_str(), 0755) == 0;
-#endif
-}
+using dvtest::MakeDirectory;
 
 std::string LogPath(DvLogger& logger) { return DvLoggerTestAccess::logPath(logger); }
 

@@ -86,13 +86,7 @@ TEST(NextLogFileName, CountsUpTheNumberBeforeTheExtension) {
 
 namespace {
 
-bool MakeDirectory(const std::string& path) {
-#if defined(_WIN32)
-    return CreateDirectoryA(path.c_str(), nullptr) != 0;
-#else
-    return mkdir(path.c_str(), 0755) == 0;
-#endif
-}
+using dvtest::MakeDirectory;
 
 class FollowOn : public ::testing::Test {
 protected:

@@ -77,13 +77,7 @@ inline std::string ReadTail(const std::string& path, int64_t offset) {
     return bytes;
 }
 
-inline bool MakeDirectory(const std::string& path) {
-#if defined(_WIN32)
-    return _mkdir(path.c_str()) == 0;
-#else
-    return mkdir(path.c_str(), 0700) == 0;
-#endif
-}
+using dvtest::MakeDirectory;
 
 inline std::string BaseName(const std::string& path) {
     const std::size_t sep = path.find_last_of(dvtest::PathSeparator());

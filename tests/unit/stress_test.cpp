@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dvlogger.h"
+#include "export_calls.h"
 #include "logger/device_holder.h"
 #include "nimbrel/nimbrel_test.h"
 #include "ostrin/ostrin.h"
@@ -27,7 +28,7 @@
 namespace {
 
 using Strings = std::vector<std::string>;
-using Wide = std::basic_string<dvlogger_char16>;
+using dvtest::Wide;
 
 constexpr int kWriterThreads = 16;
 // Records per writer thread, over all five exports together (about 5 s on
@@ -54,14 +55,8 @@ std::string Tagged(int thread, int sequence, char tag) {
     return text;
 }
 
-Wide Widen(const std::string& ascii) { return Wide(ascii.begin(), ascii.end()); }
-
-void Formatted(const char* file, int line, const dvlogger_char16* format, int level, ...) {
-    va_list args;
-    va_start(args, level);
-    RuntimeInfoToLogfileArglist(file, line, format, level, args);
-    va_end(args);
-}
+using dvtest::Formatted;
+using dvtest::Widen;
 
 // The binary record's data: a marker, the thread, the sequence big-endian.
 constexpr unsigned char kBinaryMarker = 0xB1;
