@@ -43,6 +43,12 @@ if want windows; then
   trap '"$wineserver" -k || true' EXIT
   timeout 300 "$wine" wineboot --init >/dev/null 2>&1 || true
   ctest --test-dir "$out/windows" -j "$jobs" --output-on-failure
+  # The double-byte code page tests, skipped above: LC_ALL=ja_JP.SJIS gives
+  # code page 932 under Wine, and they fail if it does not. Wine names files
+  # outside ASCII only when the host has that locale (scripts/install-deps.sh).
+  [ "$(LC_ALL=ja_JP.SJIS locale charmap 2>/dev/null)" = SHIFT_JIS ] ||
+    { echo "locale ja_JP.SJIS missing: run scripts/install-deps.sh" >&2; exit 1; }
+  LC_ALL=ja_JP.SJIS ctest --test-dir "$out/windows" -R Cp932 --no-tests=error -j "$jobs" --output-on-failure
   rm -rf "$out/windows/example-logs"
   (cd "$out/windows" && timeout 120 "$root/scripts/wine-run" "$out/windows/bin/example_host.exe" example-logs >/dev/null)
   "$wineserver" -k || true

@@ -53,7 +53,7 @@ bool DvLogger::OpenLogFile() {
     const void* dirEnd = std::memchr(m_logDir, '\0', sizeof m_logDir);
     if (dirEnd == nullptr) return false;
     const std::size_t dirLength = static_cast<const char*>(dirEnd) - m_logDir;
-    const bool separator = dirLength == 0 || m_logDir[dirLength - 1] != dvplatform::kPathSeparator;
+    const bool separator = !dvplatform::EndsInPathSeparator(m_logDir, dirLength);
     const std::size_t suffixLength = std::strlen(m_suffix);
     const std::size_t total = dirLength + (separator ? 1 : 0) + baseLength + processLength + timestampLength +
                               suffixLength;

@@ -3,6 +3,7 @@
 // line feed is stored as a carriage return and a line feed.
 #pragma once
 
+#include <cstddef>
 #include <fstream>
 
 namespace dvplatform {
@@ -13,6 +14,11 @@ constexpr char kPathSeparator = '\\';
 #else
 constexpr char kPathSeparator = '/';
 #endif
+
+// Whether the directory's last character is kPathSeparator. In a double-byte
+// ANSI code page (932, 936, 949, 950) a trail byte may be 0x5C, so on Windows
+// the characters are read as the file functions read them.
+bool EndsInPathSeparator(const char* dir, std::size_t length);
 
 // Gives a newly built stream what its files need before the first open.
 void PrepareLogStream(std::fstream& stream);

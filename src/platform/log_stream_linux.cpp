@@ -43,6 +43,11 @@ protected:
 
 }  // namespace
 
+// In UTF-8 no byte of a multibyte character is a slash.
+bool EndsInPathSeparator(const char* dir, std::size_t length) {
+    return length != 0 && dir[length - 1] == kPathSeparator;
+}
+
 void PrepareLogStream(std::fstream& stream) {
     stream.imbue(std::locale(std::locale::classic(), new CrLfFacet));
 }

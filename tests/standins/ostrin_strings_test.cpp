@@ -357,14 +357,9 @@ TEST(OstrinStringsWindows, AnsiCodePageIs1252) {
     ASSERT_EQ(1252u, GetACP());
 }
 
-// A double-byte code page: run the executable under Wine with
-// LC_ALL=ja_JP.SJIS and --gtest_filter='*Cp932*'.
-class OstrinStringsCp932 : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (GetACP() != 932) GTEST_SKIP() << "needs code page 932 (LC_ALL=ja_JP.SJIS under Wine)";
-    }
-};
+// A double-byte code page: the test command runs these under Wine with
+// LC_ALL=ja_JP.SJIS.
+class OstrinStringsCp932 : public dvtest::Cp932Test {};
 
 TEST_F(OstrinStringsCp932, DoubleByteCharacterIsOneCharacter) {
     SAnsiString s;

@@ -109,6 +109,14 @@ ScratchDir::ScratchDir() {
 ScratchDir::~ScratchDir() { RemoveTree(m_path); }
 
 void SetEnv(const char* name, const char* value) { _putenv_s(name, value ? value : ""); }
+
+void Cp932Test::SetUp() {
+    if (GetACP() == 932) return;
+    const char* asked = getenv("LC_ALL");
+    ASSERT_FALSE(asked != nullptr && std::strcmp(asked, "ja_JP.SJIS") == 0)
+        << "LC_ALL=ja_JP.SJIS gave code page " << GetACP() << ", not 932";
+    GTEST_SKIP() << "needs code page 932 (LC_ALL=ja_JP.SJIS under Wine)";
+}
 #else
 bool FileExists(const std::string& path) {
     struct stat st;

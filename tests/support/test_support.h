@@ -1,6 +1,8 @@
 // Small helpers shared by the tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -59,5 +61,16 @@ std::vector<std::string> SplitRecords(const std::string& bytes);
 std::string Printable(const std::string& bytes);
 
 char PathSeparator();
+
+#if defined(_WIN32)
+// Base of the tests written for the double-byte code page 932 (Shift JIS).
+// Under Wine, LC_ALL=ja_JP.SJIS gives it, and the test command runs them so;
+// in any other code page they are skipped, but a process that LC_ALL asked
+// for Shift JIS and that did not get it fails them.
+class Cp932Test : public ::testing::Test {
+protected:
+    void SetUp() override;
+};
+#endif
 
 }  // namespace dvtest
