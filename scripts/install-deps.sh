@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
-packages=(cmake g++ make googletest libgtest-dev libgmock-dev libbenchmark-dev
+packages=(cmake g++ make pkgconf googletest libgtest-dev libgmock-dev libbenchmark-dev
           g++-mingw-w64-x86-64 wine64 clang libclang-rt-14-dev valgrind)
 missing=()
 for p in "${packages[@]}"; do
