@@ -1,5 +1,6 @@
 /* An example host: switches both logs on, writes a record through each
- * export and prints the files it wrote. Usage: example_host <log directory> */
+ * export and prints the files it wrote, each carriage return shown as \r so
+ * that the line ends on disk can be seen. Usage: example_host <log directory> */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -7,6 +8,8 @@
 #include "dvlogger.h"
 
 #if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #define SEPARATOR "\\"
 #else
@@ -28,7 +31,10 @@ static void print_file(const char* path) {
     if (f == NULL) return;
     printf("==> %s\n", path);
     while ((c = fgetc(f)) != EOF) {
-        if (c != '\r') putchar(c);
+        if (c == '\r')
+            fputs("\\r", stdout);
+        else
+            putchar(c);
     }
     fclose(f);
     printf("\n");
@@ -77,6 +83,11 @@ int main(int argc, char** argv) {
     static const dvlogger_char16 name[] = {'q', 'u', 'e', 'u', 'e', 0};
     static const unsigned char bytes[] = {0x00, 0x0F, 0x10, 0xAB, 0xFF};
     bool assertOn = false;
+
+#if defined(_WIN32)
+    /* Line feeds go out as they are, as on Linux. */
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
 
     set_env("LOGGING_ENABLED_RUNTIME", "2");
     set_env("LOGGING_ENABLED_ASSERT", "1");

@@ -15,7 +15,7 @@ reps=${DVLOGGER_BENCH_REPS:-5}
 min_time=${DVLOGGER_BENCH_MIN_TIME:-0.2}
 
 cmake -S "$root" -B "$out" -DDVLOGGER_BENCH=ON -DDVLOGGER_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$out" -j "$jobs" --target bench_records bench_format bench_memory >/dev/null
+cmake --build "$out" -j "$jobs" --target dvlogger_bench_records dvlogger_bench_format dvlogger_bench_memory >/dev/null
 
 scratch=$out/scratch
 rm -rf "$scratch"
@@ -25,12 +25,12 @@ common=(--benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=t
         --benchmark_out_format=csv)
 
 echo "== records (ns per record: wall time / records of all threads)"
-DVLOGGER_BENCH_DIR=$scratch/records "$out/bin/bench_records" "${common[@]}" \
+DVLOGGER_BENCH_DIR=$scratch/records "$out/bin/dvlogger_bench_records" "${common[@]}" \
     --benchmark_out="$out/records.csv"
 echo "== format engine"
-"$out/bin/bench_format" "${common[@]}" --benchmark_out="$out/format.csv"
+"$out/bin/dvlogger_bench_format" "${common[@]}" --benchmark_out="$out/format.csv"
 echo "== peak resident memory"
-DVLOGGER_BENCH_DIR=$scratch/memory "$out/bin/bench_memory" | tee "$out/memory.txt"
+DVLOGGER_BENCH_DIR=$scratch/memory "$out/bin/dvlogger_bench_memory" | tee "$out/memory.txt"
 
 # The median real time of one benchmark, in ns.
 median() {

@@ -13,8 +13,14 @@ seconds=${DVLOGGER_FUZZ_SECONDS:-60}
 targets=(format_engine record_exports next_log_file_name)
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DDVLOGGER_FUZZ=ON -DDVLOGGER_TESTS=OFF -DDVLOGGER_SANITIZE=address,undefined
-cmake --build "$build" -j "$jobs" --target "${targets[@]/%/_fuzz}"
+    -DDVLOGGER_FUZZ=ON -DDVLOGGER_TESTS=OFF -DDVLOGGER_SANITIZE=address,undefined >/dev/null
+binaries=()
+for t in "${targets[@]}"; do binaries+=("dvlogger_${t}_fuzz"); done
+if ! cmake --build "$build" -j "$jobs" --target "${binaries[@]}" >"$build/build.log" 2>&1; then
+  cat "$build/build.log" >&2
+  echo "fuzz: the build failed (log $build/build.log)" >&2
+  exit 1
+fi
 
 work="$build/run"
 rm -rf "$work"
@@ -30,14 +36,14 @@ for t in "${targets[@]}"; do
   cp "$root/fuzz/corpus/$t/"* "$corpus/"
   # The saved regressions must pass before the fuzzing starts.
   if compgen -G "$root/fuzz/regressions/$t/*" >/dev/null; then
-    if ! "$build/bin/${t}_fuzz" "$root/fuzz/regressions/$t/"* >"$work/$t.regressions.log" 2>&1; then
+    if ! "$build/bin/dvlogger_${t}_fuzz" "$root/fuzz/regressions/$t/"* >"$work/$t.regressions.log" 2>&1; then
       echo "fuzz: $t fails a saved regression input (see $work/$t.regressions.log)" >&2
       failed+=("$t")
       continue
     fi
   fi
   echo "fuzz: $t for ${seconds}s"
-  if "$build/bin/${t}_fuzz" -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=4096 \
+  if "$build/bin/dvlogger_${t}_fuzz" -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=4096 \
        -artifact_prefix="$work/artifacts/$t/" -print_final_stats=1 "$corpus" >"$work/$t.log" 2>&1; then
     grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "$work/$t.log" | sed "s/^/fuzz: $t /" || true
   else

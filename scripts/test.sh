@@ -1,32 +1,99 @@
 #!/usr/bin/env bash
 # Builds dvlogger for Linux and, with mingw-w64, for Windows, and runs every
-# test of both (the Windows ones under Wine); then the Linux tests again under
-# AddressSanitizer with UndefinedBehaviorSanitizer, under ThreadSanitizer and
-# (the host tests) under valgrind, the fuzz targets for a bounded time, and
-# the benchmarks, which print each ratio beside its goal.
+# test of both (the Windows ones under Wine); installs both builds and builds
+# and runs programs that use them as other projects do; then the Linux tests
+# again under AddressSanitizer with UndefinedBehaviorSanitizer, under
+# ThreadSanitizer and (the host tests) under valgrind, the fuzz targets for a
+# bounded time, and the benchmarks, which print each ratio beside its goal.
 # DVLOGGER_STAGES selects stages (default: all), e.g. "linux windows".
+# Build and test output goes to log files in the build folders; what failed
+# is printed, and a summary of the stages ends the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${DVLOGGER_BUILD_ROOT:-$root/build}
 jobs=${DVLOGGER_JOBS:-$(nproc)}
-stages=${DVLOGGER_STAGES:-"linux windows asan tsan valgrind fuzz bench"}
+stages=${DVLOGGER_STAGES:-"linux windows package asan tsan valgrind fuzz bench"}
 
 want() { [[ " $stages " == *" $1 "* ]]; }
-stage() { printf '\n==== %s ====\n' "$*"; }
+
+# One summary line a stage: its result and time. A stage ends where the next
+# begins or where the script ends (failed when the script fails).
+summary=()
+current=""
+started=$SECONDS
+tests_passed=0
+tests_failed=0
+end_stage() {  # result
+  [ -n "$current" ] || return 0
+  local t=$((SECONDS - started))
+  summary+=("$(printf '%-7s %3dm%02ds  %s' "$1" $((t / 60)) $((t % 60)) "$current")")
+  current=""
+}
+stage() {
+  end_stage passed
+  current="$*"
+  started=$SECONDS
+  printf '\n==== %s ====\n' "$*"
+}
+cleanup=""  # a command the end of the script runs first (a stage's Wine server)
+finish() {
+  local rc=$?
+  if [ -n "$cleanup" ]; then eval "$cleanup" || true; fi
+  if [ "$rc" = 0 ]; then end_stage passed; else end_stage FAILED; fi
+  printf '\n==== Summary ====\n'
+  if ((${#summary[@]})); then printf '%s\n' "${summary[@]}"; fi
+  echo "tests: $tests_passed passed, $tests_failed failed"
+  exit "$rc"
+}
+trap finish EXIT
+
+# The compiler's messages of a build log, without the progress lines.
+diagnostics() {
+  grep -v -E '^\[ *[0-9]+%\] (Building|Linking|Built target|Copying)|^Scanning dependencies|^Consolidate compiler' "$1" || true
+}
 
 configure_and_build() {  # dir, extra cmake arguments...
   local dir=$1; shift
-  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  mkdir -p "$dir"
+  if ! cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >"$dir/configure.log" 2>&1; then
+    cat "$dir/configure.log"
+    return 1
+  fi
+  if ! cmake --build "$dir" -j "$jobs" >"$dir/build.log" 2>&1; then
+    diagnostics "$dir/build.log"
+    echo "build failed (log: $dir/build.log)"
+    return 1
+  fi
+  diagnostics "$dir/build.log"
+  echo "built $dir"
+}
+
+# Runs the tests of a build; prints their totals, or on failure all but the
+# lines of the tests that passed.
+run_ctest() {  # dir, extra ctest arguments...
+  local dir=$1; shift
+  local log=$dir/ctest.log rc=0 totals
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure "$@" >"$log" 2>&1 || rc=$?
+  totals=$(grep -E '[0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
+  if [[ $totals =~ ([0-9]+)\ tests\ failed\ out\ of\ ([0-9]+) ]]; then
+    tests_failed=$((tests_failed + BASH_REMATCH[1]))
+    tests_passed=$((tests_passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
+  fi
+  if [ "$rc" != 0 ]; then
+    grep -v -E '^ +Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$' "$log" || true
+    echo "tests failed (log: $log)"
+    return "$rc"
+  fi
+  grep -E 'tests passed|Total Test time' "$log" || true
 }
 
 if want linux; then
   stage "Linux build and tests"
   configure_and_build "$out/linux"
-  ctest --test-dir "$out/linux" -j "$jobs" --output-on-failure
+  run_ctest "$out/linux"
   # The example host must keep working: it is the README's main job.
   rm -rf "$out/example-logs"
-  "$out/linux/bin/example_host" "$out/example-logs" >/dev/null
+  "$out/linux/bin/dvlogger_example_host" "$out/example-logs" >/dev/null
 fi
 
 if want windows; then
@@ -40,41 +107,46 @@ if want windows; then
   mkdir -p "$WINEPREFIX"
   "$wineserver" -k 2>/dev/null || true
   "$wineserver" -p
-  trap '"$wineserver" -k || true' EXIT
+  cleanup='"$wineserver" -k || true'
   timeout 300 "$wine" wineboot --init >/dev/null 2>&1 || true
-  ctest --test-dir "$out/windows" -j "$jobs" --output-on-failure
+  run_ctest "$out/windows"
   # The double-byte code page tests, skipped above: LC_ALL=ja_JP.SJIS gives
   # code page 932 under Wine, and they fail if it does not. Wine names files
   # outside ASCII only when the host has that locale (scripts/install-deps.sh).
   [ "$(LC_ALL=ja_JP.SJIS locale charmap 2>/dev/null)" = SHIFT_JIS ] ||
     { echo "locale ja_JP.SJIS missing: run scripts/install-deps.sh" >&2; exit 1; }
-  LC_ALL=ja_JP.SJIS ctest --test-dir "$out/windows" -R Cp932 --no-tests=error -j "$jobs" --output-on-failure
+  LC_ALL=ja_JP.SJIS run_ctest "$out/windows" -R Cp932 --no-tests=error
   rm -rf "$out/windows/example-logs"
-  (cd "$out/windows" && timeout 120 "$root/scripts/wine-run" "$out/windows/bin/example_host.exe" example-logs >/dev/null)
+  (cd "$out/windows" && timeout 120 "$root/scripts/wine-run" "$out/windows/bin/dvlogger_example_host.exe" example-logs >/dev/null)
   "$wineserver" -k || true
-  trap - EXIT
+  cleanup=""
   unset WINEPREFIX
+fi
+
+if want package; then
+  stage "Installed packages and a parent project as consumers"
+  DVLOGGER_BUILD_ROOT="$out" DVLOGGER_JOBS="$jobs" bash "$root/tests/package/run.sh"
 fi
 
 if want asan; then
   stage "Linux tests under AddressSanitizer and UndefinedBehaviorSanitizer"
   configure_and_build "$out/asan" -DDVLOGGER_SANITIZE=address,undefined
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --test-dir "$out/asan" -j "$jobs" --output-on-failure
+    run_ctest "$out/asan"
 fi
 
 if want tsan; then
   stage "Linux tests under ThreadSanitizer"
   configure_and_build "$out/tsan" -DDVLOGGER_SANITIZE=thread
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    ctest --test-dir "$out/tsan" -j "$jobs" --output-on-failure
+    run_ctest "$out/tsan"
 fi
 
 if want valgrind; then
   stage "Linux host tests under valgrind memcheck"
   configure_and_build "$out/valgrind" \
     "-DDVLOGGER_TEST_WRAPPER=valgrind;--quiet;--error-exitcode=99;--leak-check=full;--show-leak-kinds=definite,indirect;--errors-for-leak-kinds=definite,indirect;--track-origins=yes"
-  ctest --test-dir "$out/valgrind" -L host -j "$jobs" --output-on-failure
+  run_ctest "$out/valgrind" -L host
 fi
 
 if want fuzz && [ -f "$root/scripts/fuzz.sh" ]; then
@@ -84,6 +156,17 @@ fi
 
 if want bench; then
   stage "Benchmarks (ratios to floors measured in the same run)"
-  DVLOGGER_BUILD_ROOT="$out" DVLOGGER_BENCH_REPS=${DVLOGGER_BENCH_REPS:-3} \
-    DVLOGGER_BENCH_MIN_TIME=${DVLOGGER_BENCH_MIN_TIME:-0.1} bash "$root/scripts/bench.sh"
+  # The benchmarks' own tables go to a log; the ratios are printed.
+  mkdir -p "$out"
+  if ! DVLOGGER_BUILD_ROOT="$out" DVLOGGER_BENCH_REPS=${DVLOGGER_BENCH_REPS:-3} \
+       DVLOGGER_BENCH_MIN_TIME=${DVLOGGER_BENCH_MIN_TIME:-0.1} bash "$root/scripts/bench.sh" >"$out/bench.log" 2>&1; then
+    cat "$out/bench.log"
+    exit 1
+  fi
+  if grep -q '^== ratios' "$out/bench.log"; then
+    sed -n '/^== ratios/,$p' "$out/bench.log"
+  else
+    cat "$out/bench.log"
+  fi
+  echo "(benchmark tables: $out/bench.log)"
 fi
