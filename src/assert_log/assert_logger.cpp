@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dvlogger.h"
+#include "platform/cancellation.h"
 #include "platform/module_guards.h"
 #include "setup/process_state.h"
 
@@ -40,5 +41,5 @@ void AssertLogger::WriteRecord(const char* sourceFile, int line, const char* exp
 extern "C" DVLOGGER_API void AssertToLogfile(const char* sourceFile, int line, const char* expression) {
     AssertLogger* logger = g_assertLogger.load(std::memory_order_acquire);
     if (logger == nullptr || !logger->IsOpen()) return;
-    logger->WriteRecord(sourceFile, line, expression);
+    dvplatform::WithoutCancellation([&] { logger->WriteRecord(sourceFile, line, expression); });
 }

@@ -36,6 +36,11 @@ public:
     // logger forwards; does nothing for a null line.
     void ForwardToNimbrel(const char* line);
 
+    // At the end of a process whose other threads may still log: takes the
+    // lock for good (after the record under way), so that no record starts
+    // any more, and closes the file.
+    void CloseForProcessEnd();
+
     // Opens the log file and writes its first line, once per logger.
     bool OpenLogFile();
     bool IsOpen() const { return m_open.load(std::memory_order_acquire); }
@@ -51,6 +56,13 @@ public:
 
 protected:
     DvLogger();
+
+    // The steps of OpenLogFile: the file's name into m_logPath, the stream
+    // opened after any bytes the file already holds (empty tells whether it
+    // holds none), and the byte-order mark with the header line.
+    bool ComposeLogPath();
+    bool OpenLogStreamAtEnd(bool& empty);
+    bool WriteFirstLine();
 
     LibLock m_lock;
     std::fstream m_file;

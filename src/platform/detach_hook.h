@@ -10,4 +10,9 @@ namespace dvplatform {
 // where the loader calls DllMain.
 void ArmDetachHook();
 
+// Whether other threads may still run, and be inside the exports, when the
+// detach work runs at the end of the process (DllMain's reserved argument
+// not null). Windows has ended them by then; other platforms have not.
+bool ThreadsRunAtProcessEnd();
+
 }  // namespace dvplatform

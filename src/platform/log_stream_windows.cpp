@@ -10,7 +10,7 @@ namespace dvplatform {
 void PrepareLogStream(std::fstream&) {}
 
 void OpenLogStream(std::fstream& stream, const char* path) {
-    stream.open(path, std::ios_base::out | std::ios_base::ate);
+    stream.open(path, std::ios_base::out | std::ios_base::app);
 }
 
 }  // namespace dvplatform

@@ -2,6 +2,7 @@
 #include <cstdarg>
 
 #include "dvlogger.h"
+#include "platform/cancellation.h"
 #include "platform/module_guards.h"
 #include "runtime_log/format_engine.h"
 
@@ -9,5 +10,6 @@ DV_MODULE_GUARDS(DV_PRIORITY_OTHER_UNIT)
 
 extern "C" DVLOGGER_API void RuntimeInfoToLogfileArglist(const char* sourceFile, int line,
                                                          const dvlogger_char16* format, int level, va_list args) {
-    dvformat::FormatAndRecord(sourceFile, line, format, level, args, &RuntimeInfoToLogfile);
+    dvplatform::WithoutCancellation(
+        [&] { dvformat::FormatAndRecord(sourceFile, line, format, level, args, &RuntimeInfoToLogfile); });
 }

@@ -2,6 +2,8 @@
 // tracing device and the opening of the logs.
 #include "setup/initialize_logger.h"
 
+#include <cxxabi.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -9,6 +11,7 @@
 #include "dvlogger.h"
 #include "nimbrel/nimbrel.h"
 #include "ostrin/ostrin.h"
+#include "platform/cancellation.h"
 #include "platform/module_guards.h"
 #include "runtime_log/runtime_logger.h"
 #include "setup/create_singleton.h"
@@ -117,17 +120,23 @@ bool CreateLogDirectory(const char* dir) {
     try {
         OstrinA500::SFileSys::makeDirectories(path, kDirectoryMode);
         return true;
+    } catch (abi::__forced_unwind&) {
+        throw;  // a cancelled thread's unwinding is not a failure
     } catch (...) {
         return false;
     }
 }
 
 extern "C" DVLOGGER_API bool InitializeLogger(bool* assertEnabled, int level, const char* defaultDir) {
-    CriticalSectionLock lock(g_initLock.get());
-    // Nothing is thrown across the C interface: a step that throws fails the call.
-    try {
-        return InitializeLocked(assertEnabled, level, defaultDir);
-    } catch (...) {
-        return false;
-    }
+    return dvplatform::WithoutCancellation([&] {
+        CriticalSectionLock lock(g_initLock.get());
+        // Nothing is thrown across the C interface: a step that throws fails the call.
+        try {
+            return InitializeLocked(assertEnabled, level, defaultDir);
+        } catch (abi::__forced_unwind&) {
+            throw;  // a cancelled thread's unwinding is not a failure
+        } catch (...) {
+            return false;
+        }
+    });
 }

@@ -32,12 +32,30 @@ void DeleteInstance(std::atomic<T*>& instance) {
     }
 }
 
+// The end of a process whose other threads may still be inside the exports:
+// the detach work waits for each lock in turn, in the library's lock order,
+// and keeps it, so that a record under way is finished whole and nothing
+// starts after it; the files are closed. The loggers and the locks stay to
+// the end of the process, as the threads waiting on them do.
+void CloseForProcessEnd() {
+    static bool s_closed = false;
+    if (s_closed) return;
+    s_closed = true;
+    EnterCriticalSection(g_initLock.get());
+    if (DvLogger* logger = g_runtimeLogger.load(std::memory_order_acquire)) logger->CloseForProcessEnd();
+    if (DvLogger* logger = g_assertLogger.load(std::memory_order_acquire)) logger->CloseForProcessEnd();
+    EnterCriticalSection(g_levelLock.get());
+}
+
 }  // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_DETACH) {
-        DeleteInstance(g_runtimeLogger);
-        DeleteInstance(g_assertLogger);
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+    if (reason != DLL_PROCESS_DETACH) return TRUE;
+    if (reserved != nullptr && dvplatform::ThreadsRunAtProcessEnd()) {
+        CloseForProcessEnd();
+        return TRUE;
     }
+    DeleteInstance(g_runtimeLogger);
+    DeleteInstance(g_assertLogger);
     return TRUE;
 }
