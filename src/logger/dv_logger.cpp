@@ -23,12 +23,6 @@ DvLogger::~DvLogger() {
     if (!m_file.fail()) m_file.close();
 }
 
-void DvLogger::CloseForProcessEnd() {
-    EnterCriticalSection(m_lock.get());
-    m_open.store(false, std::memory_order_release);
-    if (!m_file.fail()) m_file.close();
-}
-
 void DvLogger::SetLogDirectory(const char* dir) {
     if (dir == nullptr) return;
     // A directory of 260 or more characters fills the field without a

@@ -36,11 +36,6 @@ public:
     // logger forwards; does nothing for a null line.
     void ForwardToNimbrel(const char* line);
 
-    // At the end of a process whose other threads may still log: takes the
-    // lock for good (after the record under way), so that no record starts
-    // any more, and closes the file.
-    void CloseForProcessEnd();
-
     // Opens the log file and writes its first line, once per logger.
     bool OpenLogFile();
     bool IsOpen() const { return m_open.load(std::memory_order_acquire); }

@@ -10,9 +10,9 @@ namespace dvplatform {
 // where the loader calls DllMain.
 void ArmDetachHook();
 
-// Whether other threads may still run, and be inside the exports, when the
-// detach work runs at the end of the process (DllMain's reserved argument
-// not null). Windows has ended them by then; other platforms have not.
-bool ThreadsRunAtProcessEnd();
+// Whether other threads may still be inside the exports when the detach
+// work runs: at the end of the process Windows has ended them by then; where
+// the detach work runs inside exit(), they still run.
+bool ThreadsMayBeInsideAtDetach();
 
 }  // namespace dvplatform

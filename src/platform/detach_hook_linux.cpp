@@ -13,18 +13,7 @@ extern "C" void* __dso_handle;
 namespace dvplatform {
 namespace {
 
-// An unloading runs the library's own finalizers (this one) before the
-// exit-time work bound to it; exit() runs that work first and the
-// finalizers afterwards. So the flag is set by the time the detach work
-// runs exactly when the library is being unloaded.
-bool s_unloading = false;
-__attribute__((destructor)) void MarkUnloading() { s_unloading = true; }
-
-// As on Windows, a reserved argument that is not null means the process ends.
-void RunDetach(void*) {
-    static int processEnd;
-    DllMain(nullptr, DLL_PROCESS_DETACH, s_unloading ? nullptr : &processEnd);
-}
+void RunDetach(void*) { DllMain(nullptr, DLL_PROCESS_DETACH, nullptr); }
 
 }  // namespace
 
@@ -36,6 +25,6 @@ void RunDetach(void*) {
 // idempotent.
 void ArmDetachHook() { __cxa_atexit(RunDetach, nullptr, &__dso_handle); }
 
-bool ThreadsRunAtProcessEnd() { return true; }
+bool ThreadsMayBeInsideAtDetach() { return true; }
 
 }  // namespace dvplatform

@@ -8,6 +8,6 @@ namespace dvplatform {
 // The loader calls DllMain before the DLL's exit-time destruction.
 void ArmDetachHook() {}
 
-bool ThreadsRunAtProcessEnd() { return false; }
+bool ThreadsMayBeInsideAtDetach() { return false; }
 
 }  // namespace dvplatform

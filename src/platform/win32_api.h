@@ -37,11 +37,8 @@ typedef char* LPSTR;
 #define DLL_THREAD_DETACH 3
 
 // Win32 critical sections may be entered again by the thread that holds them.
-// RecursionCount, as in Win32, counts the entries of the holding thread; it
-// is only touched by the thread that holds the mutex.
 typedef struct CRITICAL_SECTION {
     pthread_mutex_t mutex;
-    int RecursionCount;
 } CRITICAL_SECTION;
 
 #ifdef __cplusplus

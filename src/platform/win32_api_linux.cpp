@@ -9,38 +9,24 @@ void InitializeCriticalSection(CRITICAL_SECTION* cs) {
     pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
     pthread_mutex_init(&cs->mutex, &attr);
     pthread_mutexattr_destroy(&attr);
-    cs->RecursionCount = 0;
 }
 
 // Under contention, spin briefly before blocking: a record holds its
 // logger's lock for a few microseconds, less than a sleep and wake-up in the
 // kernel costs.
 void EnterCriticalSection(CRITICAL_SECTION* cs) {
-    bool entered = false;
-    for (int i = 0; i < 200 && !entered; ++i) {
-        entered = pthread_mutex_trylock(&cs->mutex) == 0;
+    for (int i = 0; i < 200; ++i) {
+        if (pthread_mutex_trylock(&cs->mutex) == 0) return;
 #if defined(__x86_64__) || defined(__i386__)
-        if (!entered) __builtin_ia32_pause();
+        __builtin_ia32_pause();
 #endif
     }
-    if (!entered) pthread_mutex_lock(&cs->mutex);
-    ++cs->RecursionCount;
+    pthread_mutex_lock(&cs->mutex);
 }
 
-void LeaveCriticalSection(CRITICAL_SECTION* cs) {
-    --cs->RecursionCount;
-    pthread_mutex_unlock(&cs->mutex);
-}
+void LeaveCriticalSection(CRITICAL_SECTION* cs) { pthread_mutex_unlock(&cs->mutex); }
 
-// A section that some thread holds is left as it is, and so are the threads
-// waiting on it: at process end the library keeps the locks it took while
-// other threads may still wait on them, until the process is gone.
-void DeleteCriticalSection(CRITICAL_SECTION* cs) {
-    if (pthread_mutex_trylock(&cs->mutex) != 0) return;
-    const bool held = cs->RecursionCount != 0;
-    pthread_mutex_unlock(&cs->mutex);
-    if (!held) pthread_mutex_destroy(&cs->mutex);
-}
+void DeleteCriticalSection(CRITICAL_SECTION* cs) { pthread_mutex_destroy(&cs->mutex); }
 
 HMODULE GetModuleHandleA(LPCSTR moduleName) {
     // Only the executable's own handle is ever asked for; any non-null value will do.

@@ -5,11 +5,14 @@
 #include "platform/cancellation.h"
 #include "platform/module_guards.h"
 #include "runtime_log/format_engine.h"
+#include "setup/export_gate.h"
 
 DV_MODULE_GUARDS(DV_PRIORITY_OTHER_UNIT)
 
 extern "C" DVLOGGER_API void RuntimeInfoToLogfileArglist(const char* sourceFile, int line,
                                                          const dvlogger_char16* format, int level, va_list args) {
+    ExportPass pass;
+    if (!pass) return;
     dvplatform::WithoutCancellation(
         [&] { dvformat::FormatAndRecord(sourceFile, line, format, level, args, &RuntimeInfoToLogfile); });
 }

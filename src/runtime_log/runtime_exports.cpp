@@ -9,6 +9,7 @@
 #include "platform/cancellation.h"
 #include "platform/module_guards.h"
 #include "runtime_log/runtime_logger.h"
+#include "setup/export_gate.h"
 #include "setup/process_state.h"
 
 DV_MODULE_GUARDS(DV_PRIORITY_RUNTIME_UNIT)
@@ -19,6 +20,8 @@ using dvplatform::WithoutCancellation;
 
 extern "C" DVLOGGER_API void RuntimeInfoToLogfileA(const char* sourceFile, int line, const char* text, int level) {
     if (text == nullptr) return;
+    ExportPass pass;
+    if (!pass) return;
     RuntimeLogger* logger = g_runtimeLogger.load(std::memory_order_acquire);
     if (logger == nullptr || !logger->IsOpen()) return;
     WithoutCancellation([&] { logger->WriteRecord(sourceFile, line, text, level); });
@@ -50,6 +53,8 @@ void RecordHexDump(const char* sourceFile, int line, const unsigned char* data, 
 extern "C" DVLOGGER_API void RuntimeInfoToLogfile(const char* sourceFile, int line, const dvlogger_char16* text,
                                                   int level) {
     if (sourceFile == nullptr || text == nullptr) return;
+    ExportPass pass;
+    if (!pass) return;
     WithoutCancellation([&] { RecordWideText(sourceFile, line, text, level); });
 }
 
@@ -57,16 +62,22 @@ extern "C" DVLOGGER_API void RuntimeInfoToLogfileBinary(const char* sourceFile, 
                                                         size_t count, int level) {
     // Without data nothing is written, whatever the count.
     if (data == nullptr) return;
+    ExportPass pass;
+    if (!pass) return;
     WithoutCancellation([&] { RecordHexDump(sourceFile, line, data, count, level); });
 }
 
 extern "C" DVLOGGER_API int GetLoggingLevel(void) {
+    ExportPass pass;
+    if (!pass) return 0;
     CriticalSectionLock lock(g_levelLock.get());
     RuntimeLogger* logger = g_runtimeLogger.load(std::memory_order_acquire);
     return logger != nullptr ? logger->GetLevel() : 0;
 }
 
 extern "C" DVLOGGER_API void SetLoggingLevel(int level) {
+    ExportPass pass;
+    if (!pass) return;
     CriticalSectionLock lock(g_levelLock.get());
     RuntimeLogger* logger = g_runtimeLogger.load(std::memory_order_acquire);
     if (logger != nullptr) logger->SetLevel(level);

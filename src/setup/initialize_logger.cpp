@@ -15,6 +15,7 @@
 #include "platform/module_guards.h"
 #include "runtime_log/runtime_logger.h"
 #include "setup/create_singleton.h"
+#include "setup/export_gate.h"
 #include "setup/process_state.h"
 
 DV_MODULE_GUARDS(DV_PRIORITY_OTHER_UNIT)
@@ -128,6 +129,8 @@ bool CreateLogDirectory(const char* dir) {
 }
 
 extern "C" DVLOGGER_API bool InitializeLogger(bool* assertEnabled, int level, const char* defaultDir) {
+    ExportPass pass;
+    if (!pass) return false;
     return dvplatform::WithoutCancellation([&] {
         CriticalSectionLock lock(g_initLock.get());
         // Nothing is thrown across the C interface: a step that throws fails the call.

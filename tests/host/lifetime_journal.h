@@ -116,28 +116,12 @@ inline std::vector<std::string> ExpectedLoad(std::size_t units) {
     return events;
 }
 
-// Whether the loggers (and their locks) outlive the detach work at process
-// end: where other threads may still be inside the library then, nothing
-// they wait on is destroyed. Windows has ended them, and deletes the loggers
-// as an unloading does.
-#if defined(_WIN32)
-constexpr bool kLoggersKeptAtProcessEnd = false;
-#else
-constexpr bool kLoggersKeptAtProcessEnd = true;
-#endif
-
-// Whether the detach work deletes the loggers at this ending.
-inline bool LoggersDeleted(bool unload) { return unload || !kLoggersKeptAtProcessEnd; }
-
 // The destruction at unloading or process end. After set-up the detach
-// work deletes both loggers (their own locks) when loggersDeleted, then the
-// create-once locks go; the device comes between the runtime unit and the
-// core unit.
-inline std::vector<std::string> ExpectedUnload(std::size_t units, bool initialized, bool device,
-                                               bool loggersDeleted) {
+// work deletes both loggers (their own locks), then the create-once locks
+// go; the device comes between the runtime unit and the core unit.
+inline std::vector<std::string> ExpectedUnload(std::size_t units, bool initialized, bool device) {
     std::vector<std::string> events;
-    if (initialized && loggersDeleted) events.insert(events.end(), {"~CS heap", "~CS heap"});
-    if (initialized) events.insert(events.end(), {"~CS static", "~CS static"});
+    if (initialized) events.insert(events.end(), {"~CS heap", "~CS heap", "~CS static", "~CS static"});
     for (std::size_t i = units; i-- > 3;) {
         events.push_back("~Nimbrel " + UnitLabel(i));
         events.push_back("~Quendle " + UnitLabel(i));

@@ -65,15 +65,14 @@ TEST_P(LinkedLifetime, OrderOfConstructionAndDestruction) {
     EXPECT_EQ(reader.Events(dvhost::Between(lines, "main", "exit")),
               s.initialize && s.forward ? std::vector<std::string>{"+Device"} : std::vector<std::string>{})
         << Lines(lines);
-    const bool deleted = dvhost::LoggersDeleted(false);
     EXPECT_EQ(reader.Events(dvhost::Between(lines, "exit", "")),
-              dvhost::ExpectedUnload(reader.units(), s.initialize, s.initialize && s.forward, deleted))
+              dvhost::ExpectedUnload(reader.units(), s.initialize, s.initialize && s.forward))
         << Lines(lines);
 
     const std::set<uintptr_t> statics(reader.staticLocks().begin(), reader.staticLocks().end());
     EXPECT_EQ(statics.size(), s.initialize ? 4u : 2u);
     const std::set<uintptr_t> heap(reader.heapLocks().begin(), reader.heapLocks().end());
-    EXPECT_EQ(heap.size(), s.initialize && deleted ? 2u : 0u);
+    EXPECT_EQ(heap.size(), s.initialize ? 2u : 0u);
     if (s.initialize) {
         EXPECT_EQ(dvtest::ListFiles(logs).size(), 2u);
     }

@@ -97,9 +97,7 @@ TEST_P(Lifetime, OrderOfConstructionAndDestruction) {
 
     const std::vector<std::string> ending =
         s.unload ? dvhost::Between(lines, "initialized", "unloaded") : dvhost::Between(lines, "exit", "");
-    const bool deleted = dvhost::LoggersDeleted(s.unload);
-    EXPECT_EQ(reader.Events(ending),
-              dvhost::ExpectedUnload(reader.units(), s.initialize, s.initialize && s.forward, deleted))
+    EXPECT_EQ(reader.Events(ending), dvhost::ExpectedUnload(reader.units(), s.initialize, s.initialize && s.forward))
         << Lines(lines);
     if (s.unload) {
         // Nothing of the library is left for the end of the process.
@@ -111,7 +109,7 @@ TEST_P(Lifetime, OrderOfConstructionAndDestruction) {
     const std::set<uintptr_t> statics(reader.staticLocks().begin(), reader.staticLocks().end());
     EXPECT_EQ(statics.size(), s.initialize ? 4u : 2u);
     const std::set<uintptr_t> heap(reader.heapLocks().begin(), reader.heapLocks().end());
-    EXPECT_EQ(heap.size(), s.initialize && deleted ? 2u : 0u);
+    EXPECT_EQ(heap.size(), s.initialize ? 2u : 0u);
 
     if (s.initialize) {
         // The records reached the files before the loggers were deleted.
