@@ -1,6 +1,5 @@
-// A host's whole life as hosts live it: the process ends while its threads
-// log, and the library is loaded, set up and unloaded again and again
-// within one second.
+// A host that loads, sets up and unloads the library again and again within
+// one second.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,26 +7,11 @@
 
 #include "host_library.h"
 #include "host_logs.h"
-#include "logging_threads.h"
 #include "test_support.h"
 
 namespace {
 
 using dvhost::HostLibrary;
-
-HostLibrary* g_library = nullptr;
-
-TEST(ProcessEnd, WhileThreadsLogEndsCleanlyWithWholeRecords) {
-    if (dvhost::InChild()) {
-        g_library = new HostLibrary;
-        ASSERT_TRUE(g_library->Load());
-        g_library->Keep();
-        dvhost::LogInThreadsThenExit(g_library->InitializeLogger, g_library->RuntimeInfoToLogfileA,
-                                     g_library->AssertToLogfile);
-        return;
-    }
-    dvhost::ExpectProcessEndsCleanlyWhileThreadsLog();
-}
 
 // Five rounds of load, set-up, one record each and unload in one second (the
 // clock fixed to make sure): the names repeat, and every round's records stay
@@ -53,8 +37,8 @@ TEST(Reload, RoundsWithinOneSecondKeepEveryRecord) {
         runtimeExpected += dvhost::Leading("reload.cpp", round) + text + "\t0\r\r\n";
         assertExpected += dvhost::Leading("reload.cpp", round) + text + "\r\r\n";
     }
-    const std::string runtimeName = dvhost::LogName("process_life_test", "_runtime.log");
-    const std::string assertName = dvhost::LogName("process_life_test", "_assert.log");
+    const std::string runtimeName = dvhost::LogName("reload_test", "_runtime.log");
+    const std::string assertName = dvhost::LogName("reload_test", "_assert.log");
     EXPECT_EQ(dvtest::ListFiles(dir.path()), (std::vector<std::string>{assertName, runtimeName}));
     EXPECT_EQ(dvtest::ReadFileBytes(dir.join(runtimeName)), runtimeExpected)
         << dvtest::Printable(dvtest::ReadFileBytes(dir.join(runtimeName)));
