@@ -52,6 +52,13 @@ public:
 protected:
     DvLogger();
 
+    // The steps of OpenLogFile: the file's name into m_logPath, the stream
+    // opened after any bytes the file already holds (empty tells whether it
+    // holds none), and the byte-order mark with the header line.
+    bool ComposeLogPath();
+    bool OpenLogStreamAtEnd(bool& empty);
+    bool WriteFirstLine();
+
     LibLock m_lock;
     std::fstream m_file;
     char m_suffix[kSuffixSize];

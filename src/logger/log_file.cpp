@@ -34,6 +34,24 @@ bool DvLogger::OpenLogFile() {
     CriticalSectionLock lock(m_lock.get());
     if (m_open.load(std::memory_order_acquire)) return true;
 
+    if (!ComposeLogPath()) return false;
+    // An exception once the file may be attached (memory for the stream's
+    // buffer or the first line, the tracing library) would leave it attached
+    // without its first line, and every later opening would fail: the file is
+    // let go, so that the next opening starts afresh.
+    try {
+        bool empty = false;
+        if (!OpenLogStreamAtEnd(empty)) return false;
+        if (empty && !WriteFirstLine()) return false;
+    } catch (...) {
+        m_file.close();
+        throw;
+    }
+    m_open.store(true, std::memory_order_release);
+    return true;
+}
+
+bool DvLogger::ComposeLogPath() {
     if (GetModuleFileNameA(GetModuleHandleA(nullptr), g_hostExePath, sizeof g_hostExePath) == 0)
         return false;
     ReadHostExecutableName();
@@ -70,30 +88,30 @@ bool DvLogger::OpenLogFile() {
         out += n;
     }
     *out = '\0';
-
-    // An exception once the file may be attached (memory for the stream's
-    // buffer or the first line, the tracing library) would leave it attached
-    // without its first line, and every later opening would fail: the file is
-    // let go, so that the next opening starts afresh.
-    try {
-        dvplatform::OpenLogStream(m_file, m_logPath);
-        if (m_file.fail() || m_file.bad()) return false;
-
-        char header[kLineBufferSize];
-        header[0] = '\0';
-        if (JoinFields(header, static_cast<int32_t>(kLineBufferSize), true) == 0) return false;
-        char firstLine[kLineBufferSize + 3];
-        std::snprintf(firstLine, sizeof firstLine, "%c%c%c%s", 0xEF, 0xBB, 0xBF, header);
-
-        ForwardToNimbrel(firstLine);
-        m_file.write(firstLine, static_cast<std::streamsize>(std::strlen(firstLine)));
-        m_file.flush();
-    } catch (...) {
-        m_file.close();
-        throw;
-    }
-    if (m_file.fail() || m_file.bad()) return false;
-
-    m_open.store(true, std::memory_order_release);
     return true;
+}
+
+bool DvLogger::OpenLogStreamAtEnd(bool& empty) {
+    dvplatform::OpenLogStream(m_file, m_logPath);
+    if (m_file.fail() || m_file.bad()) return false;
+    // A file of the same name (the same process opened it within the same
+    // second, say) keeps its bytes, and this opening continues its table.
+    m_file.seekg(0, std::ios_base::end);
+    const std::streamoff size = m_file.tellg();
+    if (size < 0) return false;
+    empty = size == 0;
+    return true;
+}
+
+bool DvLogger::WriteFirstLine() {
+    char header[kLineBufferSize];
+    header[0] = '\0';
+    if (JoinFields(header, static_cast<int32_t>(kLineBufferSize), true) == 0) return false;
+    char firstLine[kLineBufferSize + 3];
+    std::snprintf(firstLine, sizeof firstLine, "%c%c%c%s", 0xEF, 0xBB, 0xBF, header);
+
+    ForwardToNimbrel(firstLine);
+    m_file.write(firstLine, static_cast<std::streamsize>(std::strlen(firstLine)));
+    m_file.flush();
+    return !m_file.fail() && !m_file.bad();
 }

@@ -10,4 +10,9 @@ namespace dvplatform {
 // where the loader calls DllMain.
 void ArmDetachHook();
 
+// Whether other threads may still be inside the exports when the detach
+// work runs: at the end of the process Windows has ended them by then; where
+// the detach work runs inside exit(), they still run.
+bool ThreadsMayBeInsideAtDetach();
+
 }  // namespace dvplatform

@@ -25,4 +25,6 @@ void RunDetach(void*) { DllMain(nullptr, DLL_PROCESS_DETACH, nullptr); }
 // idempotent.
 void ArmDetachHook() { __cxa_atexit(RunDetach, nullptr, &__dso_handle); }
 
+bool ThreadsMayBeInsideAtDetach() { return true; }
+
 }  // namespace dvplatform

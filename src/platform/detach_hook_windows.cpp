@@ -8,4 +8,6 @@ namespace dvplatform {
 // The loader calls DllMain before the DLL's exit-time destruction.
 void ArmDetachHook() {}
 
+bool ThreadsMayBeInsideAtDetach() { return false; }
+
 }  // namespace dvplatform

@@ -1,5 +1,5 @@
-// How a log file is opened: for output, positioned at its end, created or
-// emptied, shareable with other processes, and in text mode so that every
+// How a log file is opened: for output, created when missing, written after
+// the bytes it already holds, shareable with other processes, and in text mode so that every
 // line feed is stored as a carriage return and a line feed.
 #pragma once
 

@@ -54,7 +54,7 @@ void PrepareLogStream(std::fstream& stream) {
 
 void OpenLogStream(std::fstream& stream, const char* path) {
     // open() of an fstream already holding a file fails and sets failbit.
-    stream.open(path, std::ios_base::out | std::ios_base::ate);
+    stream.open(path, std::ios_base::out | std::ios_base::app);
 }
 
 }  // namespace dvplatform

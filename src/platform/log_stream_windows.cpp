@@ -19,7 +19,7 @@ bool EndsInPathSeparator(const char* dir, std::size_t length) {
 void PrepareLogStream(std::fstream&) {}
 
 void OpenLogStream(std::fstream& stream, const char* path) {
-    stream.open(path, std::ios_base::out | std::ios_base::ate);
+    stream.open(path, std::ios_base::out | std::ios_base::app);
 }
 
 }  // namespace dvplatform

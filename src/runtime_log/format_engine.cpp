@@ -1,5 +1,7 @@
 #include "runtime_log/format_engine.h"
 
+#include <cxxabi.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -338,6 +340,8 @@ void FormatAndRecord(const char* sourceFile, int line, const dvlogger_char16* fo
         ArgCursor cursor(args);
         try {
             Expand(sourceFile, line, format, level, cursor, record);
+        } catch (abi::__forced_unwind&) {
+            throw;  // a cancelled thread's unwinding is not a failure
         } catch (...) {
             failed = true;
         }

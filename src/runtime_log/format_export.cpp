@@ -2,12 +2,17 @@
 #include <cstdarg>
 
 #include "dvlogger.h"
+#include "platform/cancellation.h"
 #include "platform/module_guards.h"
 #include "runtime_log/format_engine.h"
+#include "setup/export_gate.h"
 
 DV_MODULE_GUARDS(DV_PRIORITY_OTHER_UNIT)
 
 extern "C" DVLOGGER_API void RuntimeInfoToLogfileArglist(const char* sourceFile, int line,
                                                          const dvlogger_char16* format, int level, va_list args) {
-    dvformat::FormatAndRecord(sourceFile, line, format, level, args, &RuntimeInfoToLogfile);
+    ExportPass pass;
+    if (!pass) return;
+    dvplatform::WithoutCancellation(
+        [&] { dvformat::FormatAndRecord(sourceFile, line, format, level, args, &RuntimeInfoToLogfile); });
 }

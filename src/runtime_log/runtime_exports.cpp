@@ -6,24 +6,30 @@
 
 #include "dvlogger.h"
 #include "ostrin/ostrin.h"
+#include "platform/cancellation.h"
 #include "platform/module_guards.h"
 #include "runtime_log/runtime_logger.h"
+#include "setup/export_gate.h"
 #include "setup/process_state.h"
 
 DV_MODULE_GUARDS(DV_PRIORITY_RUNTIME_UNIT)
 
 LibLock g_levelLock __attribute__((init_priority(DV_PRIORITY_RUNTIME_UNIT + 1)));
 
+using dvplatform::WithoutCancellation;
+
 extern "C" DVLOGGER_API void RuntimeInfoToLogfileA(const char* sourceFile, int line, const char* text, int level) {
     if (text == nullptr) return;
+    ExportPass pass;
+    if (!pass) return;
     RuntimeLogger* logger = g_runtimeLogger.load(std::memory_order_acquire);
     if (logger == nullptr || !logger->IsOpen()) return;
-    logger->WriteRecord(sourceFile, line, text, level);
+    WithoutCancellation([&] { logger->WriteRecord(sourceFile, line, text, level); });
 }
 
-extern "C" DVLOGGER_API void RuntimeInfoToLogfile(const char* sourceFile, int line, const dvlogger_char16* text,
-                                                  int level) {
-    if (sourceFile == nullptr || text == nullptr) return;
+namespace {
+
+void RecordWideText(const char* sourceFile, int line, const dvlogger_char16* text, int level) {
     OstrinA500::SAnsiString string;
     string.fromWChar(text);
     std::size_t units = 0;
@@ -34,24 +40,44 @@ extern "C" DVLOGGER_API void RuntimeInfoToLogfile(const char* sourceFile, int li
     if (string.toMBCS(buffer.get(), size) != 0) RuntimeInfoToLogfileA(sourceFile, line, buffer.get(), level);
 }
 
-extern "C" DVLOGGER_API void RuntimeInfoToLogfileBinary(const char* sourceFile, int line, const unsigned char* data,
-                                                        size_t count, int level) {
-    // Without data nothing is written, whatever the count; a count whose dump
-    // size does not fit a size_t cannot be allocated.
-    if (data == nullptr) return;
+void RecordHexDump(const char* sourceFile, int line, const unsigned char* data, size_t count, int level) {
+    // A count whose dump size does not fit a size_t cannot be allocated.
     if (count > (SIZE_MAX - 1) / 2) throw std::bad_alloc();
     std::unique_ptr<char[]> dump(new char[2 * count + 1]);
     if (RuntimeLogger::ConvertToHex(data, count, dump.get()))
         RuntimeInfoToLogfileA(sourceFile, line, dump.get(), level);
 }
 
+}  // namespace
+
+extern "C" DVLOGGER_API void RuntimeInfoToLogfile(const char* sourceFile, int line, const dvlogger_char16* text,
+                                                  int level) {
+    if (sourceFile == nullptr || text == nullptr) return;
+    ExportPass pass;
+    if (!pass) return;
+    WithoutCancellation([&] { RecordWideText(sourceFile, line, text, level); });
+}
+
+extern "C" DVLOGGER_API void RuntimeInfoToLogfileBinary(const char* sourceFile, int line, const unsigned char* data,
+                                                        size_t count, int level) {
+    // Without data nothing is written, whatever the count.
+    if (data == nullptr) return;
+    ExportPass pass;
+    if (!pass) return;
+    WithoutCancellation([&] { RecordHexDump(sourceFile, line, data, count, level); });
+}
+
 extern "C" DVLOGGER_API int GetLoggingLevel(void) {
+    ExportPass pass;
+    if (!pass) return 0;
     CriticalSectionLock lock(g_levelLock.get());
     RuntimeLogger* logger = g_runtimeLogger.load(std::memory_order_acquire);
     return logger != nullptr ? logger->GetLevel() : 0;
 }
 
 extern "C" DVLOGGER_API void SetLoggingLevel(int level) {
+    ExportPass pass;
+    if (!pass) return;
     CriticalSectionLock lock(g_levelLock.get());
     RuntimeLogger* logger = g_runtimeLogger.load(std::memory_order_acquire);
     if (logger != nullptr) logger->SetLevel(level);

@@ -2,6 +2,8 @@
 // tracing device and the opening of the logs.
 #include "setup/initialize_logger.h"
 
+#include <cxxabi.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -9,9 +11,11 @@
 #include "dvlogger.h"
 #include "nimbrel/nimbrel.h"
 #include "ostrin/ostrin.h"
+#include "platform/cancellation.h"
 #include "platform/module_guards.h"
 #include "runtime_log/runtime_logger.h"
 #include "setup/create_singleton.h"
+#include "setup/export_gate.h"
 #include "setup/process_state.h"
 
 DV_MODULE_GUARDS(DV_PRIORITY_OTHER_UNIT)
@@ -117,17 +121,25 @@ bool CreateLogDirectory(const char* dir) {
     try {
         OstrinA500::SFileSys::makeDirectories(path, kDirectoryMode);
         return true;
+    } catch (abi::__forced_unwind&) {
+        throw;  // a cancelled thread's unwinding is not a failure
     } catch (...) {
         return false;
     }
 }
 
 extern "C" DVLOGGER_API bool InitializeLogger(bool* assertEnabled, int level, const char* defaultDir) {
-    CriticalSectionLock lock(g_initLock.get());
-    // Nothing is thrown across the C interface: a step that throws fails the call.
-    try {
-        return InitializeLocked(assertEnabled, level, defaultDir);
-    } catch (...) {
-        return false;
-    }
+    ExportPass pass;
+    if (!pass) return false;
+    return dvplatform::WithoutCancellation([&] {
+        CriticalSectionLock lock(g_initLock.get());
+        // Nothing is thrown across the C interface: a step that throws fails the call.
+        try {
+            return InitializeLocked(assertEnabled, level, defaultDir);
+        } catch (abi::__forced_unwind&) {
+            throw;  // a cancelled thread's unwinding is not a failure
+        } catch (...) {
+            return false;
+        }
+    });
 }

@@ -1,11 +1,14 @@
 // The process-wide objects and the DLL entry callback.
 #include "setup/process_state.h"
 
+#include <thread>
+
 #include "assert_log/assert_logger.h"
 #include "platform/detach_hook.h"
 #include "platform/module_guards.h"
 #include "platform/win32_api.h"
 #include "runtime_log/runtime_logger.h"
+#include "setup/export_gate.h"
 
 DV_MODULE_GUARDS(DV_PRIORITY_CORE_UNIT)
 
@@ -14,6 +17,12 @@ std::atomic<AssertLogger*> g_assertLogger{nullptr};
 
 LibLock g_initLock __attribute__((init_priority(DV_PRIORITY_CORE_UNIT + 1)));
 DeviceHolder g_device __attribute__((init_priority(DV_PRIORITY_CORE_UNIT + 1)));
+ExportGate g_exportGate;
+
+void ExportGate::CloseAndDrain() noexcept {
+    m_closed.store(true);
+    while (m_inside.load() != 0) std::this_thread::yield();
+}
 
 namespace {
 
@@ -36,6 +45,9 @@ void DeleteInstance(std::atomic<T*>& instance) {
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_DETACH) {
+        // Where other threads may still call in (the end of a process on
+        // Linux), the calls under way end before anything they use goes.
+        if (dvplatform::ThreadsMayBeInsideAtDetach()) g_exportGate.CloseAndDrain();
         DeleteInstance(g_runtimeLogger);
         DeleteInstance(g_assertLogger);
     }

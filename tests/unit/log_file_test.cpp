@@ -359,17 +359,56 @@ TEST(LogFileOpening, FailedAttemptInAMissingDirectoryThenSuccessGivesOneFile) {
     EXPECT_EQ(dvtest::ReadFileBytes(dir.join(files[0])), kRuntimeFirstLine);
 }
 
-TEST(LogFileOpening, ExistingFileOfTheSameNameIsEmptied) {
+// A file of the same name that already exists (this process opened it a
+// moment ago) is never emptied: a new or empty file gets the first line, one
+// with bytes in it is continued after them, without a second header.
+struct ExistingFileCase {
+    const char* name;
+    bool exists;
+    std::string before;    // the bytes the file holds at the opening
+    bool headerExpected;   // the opening writes and forwards the first line
+};
+
+class LogFileExisting : public ::testing::TestWithParam<ExistingFileCase> {};
+
+TEST_P(LogFileExisting, KeepsEveryByteAndWritesTheHeaderOnlyIntoAnEmptyFile) {
+    const ExistingFileCase& c = GetParam();
     FixClock();
+    RegisterDevice();
     dvtest::ScratchDir dir;
     const std::string path = dir.join(kNameStem + "_assert.log");
-    ASSERT_TRUE(dvtest::WriteFileBytes(path, std::string(1000, 'o') + "\nold records\n"));
+    if (c.exists) {
+        ASSERT_TRUE(dvtest::WriteFileBytes(path, c.before));
+    }
     AssertLogger logger;
     logger.SetLogDirectory(dir.path().c_str());
+    logger.EnableForwarding();
+    NTest::ClearJournal();
     ASSERT_TRUE(logger.OpenLogFile());
+    EXPECT_TRUE(logger.IsOpen());
     EXPECT_EQ(LogPath(logger), path);
-    EXPECT_EQ(dvtest::ReadFileBytes(path), kAssertFirstLine);
+    const std::string expected = c.before + (c.headerExpected ? kAssertFirstLine : std::string());
+    EXPECT_EQ(dvtest::ReadFileBytes(path), expected) << dvtest::Printable(dvtest::ReadFileBytes(path));
+    // The tracing library receives what the file receives.
+    EXPECT_EQ(NTest::DeliveredLines().size(), c.headerExpected ? 1u : 0u);
+
+    // Records go after the bytes that were there.
+    logger.WriteRecord("e.cpp", 3, "next");
+    const std::string bytes = dvtest::ReadFileBytes(path);
+    ASSERT_GT(bytes.size(), expected.size());
+    EXPECT_EQ(bytes.compare(0, expected.size(), expected), 0) << dvtest::Printable(bytes);
+    EXPECT_EQ(bytes.substr(expected.size()), "2024-3-5-14-7-9\t4711\te.cpp\t3\tnext\r\r\n")
+        << dvtest::Printable(bytes);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    LogFileOpening, LogFileExisting,
+    ::testing::Values(ExistingFileCase{"Missing", false, "", true}, ExistingFileCase{"Empty", true, "", true},
+                      ExistingFileCase{"WithAnEarlierOpeningsRecords", true,
+                                       kAssertFirstLine + "2024-3-5-14-7-9\t4711\ta.cpp\t1\told\r\r\n", false},
+                      ExistingFileCase{"WithForeignBytes", true, std::string(1000, 'o') + "\nold records\n", false},
+                      ExistingFileCase{"WithoutALastLineEnd", true, "partial", false}),
+    [](const ::testing::TestParamInfo<ExistingFileCase>& info) { return info.param.name; });
 
 TEST(LogFileOpening, EveryLineFeedWrittenLaterIsStoredAsCrLf) {
     FixClock();

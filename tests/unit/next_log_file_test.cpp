@@ -130,12 +130,17 @@ TEST_F(FollowOn, SwitchOpensAnEmptyFileUnderTheNextName) {
                                         kNameStem + "_runtime2.log"}));
 }
 
-TEST_F(FollowOn, ExistingFileUnderTheNextNameIsEmptied) {
+TEST_F(FollowOn, ExistingFileUnderTheNextNameKeepsItsBytesAndIsContinued) {
     const std::string next = dir.join(kNameStem + "_runtime1.log");
-    ASSERT_TRUE(dvtest::WriteFileBytes(next, "left over from an earlier process\n"));
+    const std::string earlier = "2024-3-5-14-7-9\t4711\ta.cpp\t1\tearlier\t0\r\r\n";
+    ASSERT_TRUE(dvtest::WriteFileBytes(next, earlier));
     ASSERT_TRUE(logger.OpenNextLogFile());
     EXPECT_EQ(DvLoggerTestAccess::logPath(logger), next);
-    EXPECT_EQ(dvtest::ReadFileBytes(next), "");
+    EXPECT_EQ(dvtest::ReadFileBytes(next), earlier);
+    std::fstream& file = DvLoggerTestAccess::file(logger);
+    file << "record\n";
+    file.flush();
+    EXPECT_EQ(dvtest::ReadFileBytes(next), earlier + "record\r\n");
 }
 
 TEST_F(FollowOn, NextFileThatCannotBeOpenedFailsWithTheNewNameStored) {

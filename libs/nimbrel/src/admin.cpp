@@ -72,7 +72,7 @@ ElementList DefaultList(int count) {
 // which fields the caller wrote.
 State DefaultState() {
     Detail::Registry& registry = Detail::GetRegistry();
-    std::lock_guard<std::mutex> lock(registry.mutex);
+    std::lock_guard<Nimbrel400::Detail::RegistryMutex> lock(registry.mutex);
     Detail::JournalLocked(registry, "get_state");
     State state;
     state.log_file.mode = 0;
@@ -84,7 +84,7 @@ State DefaultState() {
 
 void JournalApplyState(int deviceSerial, const State& state) {
     Detail::Registry& registry = Detail::GetRegistry();
-    std::lock_guard<std::mutex> lock(registry.mutex);
+    std::lock_guard<Nimbrel400::Detail::RegistryMutex> lock(registry.mutex);
     Detail::JournalLocked(registry, "apply_state " + std::to_string(deviceSerial) + " " + StateText(state));
 }
 
@@ -113,7 +113,7 @@ public:
     const char* kind() const override { return "device"; }
     bool apply_state(const State& state) override {
         JournalApplyState(m_device.m_serial, state);
-        std::lock_guard<std::mutex> lock(Detail::GetRegistry().mutex);
+        std::lock_guard<Nimbrel400::Detail::RegistryMutex> lock(Detail::GetRegistry().mutex);
         CopyState(state, m_device.m_state);
         return true;
     }
@@ -129,7 +129,7 @@ Device::Device(const State& state) : m_admin(nullptr), m_serial(0) {
     CopyState(state, m_state);
     m_admin = new OwnAdmin(*this);
     Detail::Registry& registry = Detail::GetRegistry();
-    std::lock_guard<std::mutex> lock(registry.mutex);
+    std::lock_guard<Nimbrel400::Detail::RegistryMutex> lock(registry.mutex);
     m_serial = ++registry.devices;
     Detail::JournalLocked(registry, "Device " + std::to_string(m_serial) + " " + text);
 }
@@ -137,7 +137,7 @@ Device::Device(const State& state) : m_admin(nullptr), m_serial(0) {
 Device::~Device() {
     {
         Detail::Registry& registry = Detail::GetRegistry();
-        std::lock_guard<std::mutex> lock(registry.mutex);
+        std::lock_guard<Nimbrel400::Detail::RegistryMutex> lock(registry.mutex);
         Detail::JournalLocked(registry, "~Device " + std::to_string(m_serial));
     }
     delete m_admin;

@@ -6,7 +6,7 @@ namespace {
 // order of the journal entries.
 int JournalNewGuard(int Nimbrel400::Detail::Registry::*counter, const char* kind) {
     Nimbrel400::Detail::Registry& registry = Nimbrel400::Detail::GetRegistry();
-    std::lock_guard<std::mutex> lock(registry.mutex);
+    std::lock_guard<Nimbrel400::Detail::RegistryMutex> lock(registry.mutex);
     const int serial = ++(registry.*counter);
     Nimbrel400::Detail::JournalLocked(registry, std::string(kind) + " " + std::to_string(serial));
     return serial;
@@ -14,7 +14,7 @@ int JournalNewGuard(int Nimbrel400::Detail::Registry::*counter, const char* kind
 
 void JournalGuardEnd(const char* kind, int serial) {
     Nimbrel400::Detail::Registry& registry = Nimbrel400::Detail::GetRegistry();
-    std::lock_guard<std::mutex> lock(registry.mutex);
+    std::lock_guard<Nimbrel400::Detail::RegistryMutex> lock(registry.mutex);
     Nimbrel400::Detail::JournalLocked(registry, std::string("~") + kind + " " + std::to_string(serial));
 }
 

@@ -57,37 +57,37 @@ namespace Test {
 using Detail::GetRegistry;
 
 std::vector<std::string> Journal() {
-    std::lock_guard<std::mutex> lock(GetRegistry().mutex);
+    std::lock_guard<Nimbrel400::Detail::RegistryMutex> lock(GetRegistry().mutex);
     return GetRegistry().journal;
 }
 
 void ClearJournal() {
-    std::lock_guard<std::mutex> lock(GetRegistry().mutex);
+    std::lock_guard<Nimbrel400::Detail::RegistryMutex> lock(GetRegistry().mutex);
     GetRegistry().journal.clear();
 }
 
 std::vector<Delivered> DeliveredLines() {
-    std::lock_guard<std::mutex> lock(GetRegistry().mutex);
+    std::lock_guard<Nimbrel400::Detail::RegistryMutex> lock(GetRegistry().mutex);
     return GetRegistry().delivered;
 }
 
 void ClearDelivered() {
-    std::lock_guard<std::mutex> lock(GetRegistry().mutex);
+    std::lock_guard<Nimbrel400::Detail::RegistryMutex> lock(GetRegistry().mutex);
     GetRegistry().delivered.clear();
 }
 
 std::vector<EventInfo> LoggerRequests() {
-    std::lock_guard<std::mutex> lock(GetRegistry().mutex);
+    std::lock_guard<Nimbrel400::Detail::RegistryMutex> lock(GetRegistry().mutex);
     return GetRegistry().loggerRequests;
 }
 
 void SetLoggersWithoutStream(bool on) {
-    std::lock_guard<std::mutex> lock(GetRegistry().mutex);
+    std::lock_guard<Nimbrel400::Detail::RegistryMutex> lock(GetRegistry().mutex);
     GetRegistry().loggersWithoutStream = on;
 }
 
 void SetStateElements(int count) {
-    std::lock_guard<std::mutex> lock(GetRegistry().mutex);
+    std::lock_guard<Nimbrel400::Detail::RegistryMutex> lock(GetRegistry().mutex);
     GetRegistry().stateElements = count < 0 ? 0 : count;
 }
 

@@ -18,13 +18,13 @@ namespace {
 
 void Journal(const std::string& entry) {
     Detail::Registry& registry = Detail::GetRegistry();
-    std::lock_guard<std::mutex> lock(registry.mutex);
+    std::lock_guard<Nimbrel400::Detail::RegistryMutex> lock(registry.mutex);
     Detail::JournalLocked(registry, entry);
 }
 
 void Deliver(int device, const std::string& line) {
     Detail::Registry& registry = Detail::GetRegistry();
-    std::lock_guard<std::mutex> lock(registry.mutex);
+    std::lock_guard<Nimbrel400::Detail::RegistryMutex> lock(registry.mutex);
     Detail::JournalLocked(registry, "deliver " + std::to_string(device) + " " + line);
     registry.delivered.push_back(Test::Delivered{device, line});
 }
@@ -54,7 +54,7 @@ Logger EventInfo::logger(Feature feature) const {
     sink->device = device != nullptr ? device->serial() : 0;
     Detail::Registry& registry = Detail::GetRegistry();
     {
-        std::lock_guard<std::mutex> lock(registry.mutex);
+        std::lock_guard<Nimbrel400::Detail::RegistryMutex> lock(registry.mutex);
         registry.loggerRequests.push_back(*this);
         Detail::JournalLocked(registry,
                               "logger " + std::to_string(feature) + " device=" + std::to_string(sink->device));

@@ -12,8 +12,37 @@
 namespace Nimbrel400 {
 namespace Detail {
 
+// True once a Windows process has begun to end: its other threads have then
+// been ended wherever they were. Never true elsewhere.
+bool ProcessEnding();
+
+// The registry's lock. A thread ended at the end of a Windows process may
+// have held it; the one thread left then goes on without it instead of
+// waiting forever for an owner that is gone.
+class RegistryMutex {
+public:
+    void lock() {
+        if (m_mutex.try_lock()) return;
+        if (ProcessEnding()) {
+            ++m_passedBy;
+            return;
+        }
+        m_mutex.lock();
+    }
+    void unlock() {
+        if (m_passedBy > 0)
+            --m_passedBy;
+        else
+            m_mutex.unlock();
+    }
+
+private:
+    std::mutex m_mutex;
+    int m_passedBy = 0;  // entries without the lock; only at process end
+};
+
 struct Registry {
-    std::mutex mutex;
+    RegistryMutex mutex;
     std::vector<std::string> journal;
     std::vector<Test::Delivered> delivered;
     std::vector<EventInfo> loggerRequests;

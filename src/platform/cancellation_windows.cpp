@@ -1,0 +1,13 @@
+#include "platform/cancellation.h"
+#include "platform/module_guards.h"
+
+DV_MODULE_GUARDS(DV_PRIORITY_OTHER_UNIT)
+
+namespace dvplatform {
+
+// Win32 threads are not cancelled at cancellation points: nothing to hold.
+CancellationHold::CancellationHold() : m_previous(0) {}
+CancellationHold::~CancellationHold() {}
+void TakePendingCancellation() {}
+
+}  // namespace dvplatform

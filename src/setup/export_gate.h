@@ -1,0 +1,51 @@
+// The way into the exports. It counts the calls under way, so that the
+// detach work, where other threads may still call in, can close the way and
+// wait until the calls under way have left before it deletes what they use:
+// a record under way is finished whole, and a call that comes later returns
+// at once and touches nothing.
+#pragma once
+
+#include <atomic>
+
+class ExportGate {
+public:
+    constexpr ExportGate() : m_inside(0), m_closed(false) {}
+
+    // False, with nothing counted, once the way is closed. Counting before
+    // looking (both sequentially consistent) means that the detach work
+    // either sees this call or this call sees the way closed.
+    bool Enter() noexcept {
+        m_inside.fetch_add(1);
+        if (!m_closed.load()) return true;
+        m_inside.fetch_sub(1);
+        return false;
+    }
+    void Leave() noexcept { m_inside.fetch_sub(1); }
+
+    // Closes the way and returns once no call is inside.
+    void CloseAndDrain() noexcept;
+
+private:
+    std::atomic<int> m_inside;
+    std::atomic<bool> m_closed;
+};
+
+// Trivially destructible, so it stays usable to the very end of the process.
+extern ExportGate g_exportGate;
+
+// One call's pass through the gate, left when the call ends (an exception or
+// a cancelled thread's unwinding included).
+class ExportPass {
+public:
+    ExportPass() noexcept : m_entered(g_exportGate.Enter()) {}
+    ~ExportPass() {
+        if (m_entered) g_exportGate.Leave();
+    }
+    ExportPass(const ExportPass&) = delete;
+    ExportPass& operator=(const ExportPass&) = delete;
+
+    explicit operator bool() const noexcept { return m_entered; }
+
+private:
+    bool m_entered;
+};
