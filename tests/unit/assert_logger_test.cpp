@@ -20,19 +20,14 @@
 
 namespace {
 
-using dvrecords::kAssertHeader;
-using dvrecords::Leading;
+using dvtest::kAssertHeader;
+using dvtest::Leading;
 using dvtest::Printable;
+using dvrecords::Records;
 using Log = dvrecords::OpenLog<AssertLogger>;
 using Strings = std::vector<std::string>;
 
 const std::string kHeader = kAssertHeader;
-
-std::string Records(const Log& log) {
-    const std::string bytes = log.bytes();
-    EXPECT_EQ(bytes.substr(0, kHeader.size()), kHeader) << Printable(bytes.substr(0, 80));
-    return bytes.size() < kHeader.size() ? std::string() : bytes.substr(kHeader.size());
-}
 
 TEST(AssertLoggerConstruction, SuffixAndColumns) {
     AssertLogger logger;
@@ -97,7 +92,7 @@ TEST(AssertLoggerRecord, LinesAsStoredInTheFile) {
         EXPECT_EQ(std::count(stored.begin(), stored.end(), '\t') + 1, c.columns) << c.name;
         expected += c.expected;
     }
-    EXPECT_EQ(Records(log), expected);
+    EXPECT_EQ(Records(log, kHeader), expected);
 }
 
 TEST(AssertLoggerRecord, RecordTooLongForTheLineIsDroppedAndTheNextWritten) {
@@ -112,7 +107,7 @@ TEST(AssertLoggerRecord, RecordTooLongForTheLineIsDroppedAndTheNextWritten) {
     log->WriteRecord("big.cpp", 1, std::string(20000, 'g').c_str());
     log->WriteRecord("big.cpp", 2, "next");
 
-    EXPECT_EQ(Records(log), leading + longest + "\r\r\n" + Leading("big.cpp", 2) + "next\r\r\n");
+    EXPECT_EQ(Records(log, kHeader), leading + longest + "\r\r\n" + Leading("big.cpp", 2) + "next\r\r\n");
     const Strings delivered = dvrecords::Delivered();
     EXPECT_EQ(Strings(delivered.begin() + static_cast<std::ptrdiff_t>(deliveredBefore), delivered.end()),
               (Strings{leading + longest + "\r\n", Leading("big.cpp", 2) + "next\r\n"}));
@@ -126,7 +121,7 @@ TEST(AssertLoggerRecord, ExpressionWhoseUtf8FormOverflowsTheLineIsDroppedWindows
     ASSERT_TRUE(log.opened());
     log->WriteRecord("grow.cpp", 1, std::string(2600, '\xE9').c_str());
     log->WriteRecord("grow.cpp", 2, "next");
-    EXPECT_EQ(Records(log), Leading("grow.cpp", 2) + "next\r\r\n");
+    EXPECT_EQ(Records(log, kHeader), Leading("grow.cpp", 2) + "next\r\r\n");
 }
 #else
 TEST(AssertLoggerRecord, InvalidMultibyteExpressionIsDroppedLinux) {
@@ -136,7 +131,7 @@ TEST(AssertLoggerRecord, InvalidMultibyteExpressionIsDroppedLinux) {
     log->WriteRecord("bad.cpp", 1, "x\xFFy");
     log->WriteRecord("bad\xFF.cpp", 2, "x");
     log->WriteRecord("good.cpp", 3, "x");
-    EXPECT_EQ(Records(log), Leading("good.cpp", 3) + "x\r\r\n");
+    EXPECT_EQ(Records(log, kHeader), Leading("good.cpp", 3) + "x\r\r\n");
     EXPECT_EQ(dvrecords::Delivered().size(), deliveredBefore + 1);
 }
 #endif
@@ -171,12 +166,12 @@ TEST(AssertLoggerForwarding, ForwardedLinesAreTheLinesOfTheFile) {
     log->WriteRecord(nullptr, 3, nullptr);
 
     EXPECT_EQ(dvrecords::Delivered(),
-              (Strings{"\xEF\xBB\xBF" "TIMESTAMP\tTHREAD_ID\tFILENAME\tLINE_NUMBER\tEXPRESSION\r\n",
+              (Strings{dvtest::Forwarded(kHeader),
                        "2024-3-5-14-7-9\t4711\tfw.cpp\t1\ta\tb\r\n",
                        "2024-3-5-14-7-9\t4711\tfw.cpp\t2\tx\ny\r\n",
                        "2024-3-5-14-7-9\t4711\tNull Pointer Error\t3\t\r\n"}));
     // The file stores each line feed as CR LF.
-    EXPECT_EQ(Records(log), "2024-3-5-14-7-9\t4711\tfw.cpp\t1\ta\tb\r\r\n"
+    EXPECT_EQ(Records(log, kHeader), "2024-3-5-14-7-9\t4711\tfw.cpp\t1\ta\tb\r\r\n"
                             "2024-3-5-14-7-9\t4711\tfw.cpp\t2\tx\r\ny\r\r\n"
                             "2024-3-5-14-7-9\t4711\tNull Pointer Error\t3\t\r\r\n");
 }
@@ -191,7 +186,7 @@ TEST(AssertLoggerForwarding, FileOnlyWhenForwardingIsOffOrNoDeviceIsRegistered) 
         log->EnableForwarding();
         ASSERT_TRUE(log.opened());
         log->WriteRecord("nodev.cpp", 1, "file only");
-        EXPECT_EQ(Records(log), Leading("nodev.cpp", 1) + "file only\r\r\n");
+        EXPECT_EQ(Records(log, kHeader), Leading("nodev.cpp", 1) + "file only\r\r\n");
         EXPECT_TRUE(dvrecords::Delivered().empty());
         g_device.adopt(saved);
     }
@@ -199,7 +194,7 @@ TEST(AssertLoggerForwarding, FileOnlyWhenForwardingIsOffOrNoDeviceIsRegistered) 
     Log log;  // a device, forwarding off
     ASSERT_TRUE(log.opened());
     log->WriteRecord("off.cpp", 2, "file only");
-    EXPECT_EQ(Records(log), Leading("off.cpp", 2) + "file only\r\r\n");
+    EXPECT_EQ(Records(log, kHeader), Leading("off.cpp", 2) + "file only\r\r\n");
     EXPECT_TRUE(dvrecords::Delivered().empty());
 }
 
@@ -256,7 +251,7 @@ TEST(AssertLoggerConcurrency, RecordsOfManyThreadsStayWholeAndInOrder) {
     }
     for (std::thread& th : threads) th.join();
 
-    const std::vector<std::string> lines = dvtest::SplitRecords(Records(log));
+    const std::vector<std::string> lines = dvtest::SplitRecords(Records(log, kHeader));
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kRecords));
     std::vector<int> next(kThreads, 0);
     for (const std::string& line : lines) {

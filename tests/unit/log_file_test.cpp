@@ -13,6 +13,7 @@
 #include "logger_test_access.h"
 #include "nimbrel/nimbrel_test.h"
 #include "ostrin/ostrin_test.h"
+#include "record_fixture.h"
 #include "runtime_log/runtime_logger.h"
 #include "test_support.h"
 
@@ -31,26 +32,15 @@ namespace OTest = OstrinA500::Test;
 namespace NTest = Nimbrel400::Test;
 
 const char kSep = dvtest::PathSeparator();
-const char kBom[] = "\xEF\xBB\xBF";
-const std::string kRuntimeFirstLine =
-    std::string(kBom) + "TIMESTAMP\tTHREAD_ID\tFILENAME\tLINE_NUMBER\tLOGGED_DATA\tLEVEL\r\r\n";
-const std::string kAssertFirstLine = std::string(kBom) + "TIMESTAMP\tTHREAD_ID\tFILENAME\tLINE_NUMBER\tEXPRESSION\r\r\n";
-const std::string kBaseFirstLine = std::string(kBom) + "TIMESTAMP\tTHREAD_ID\tFILENAME\tLINE_NUMBER\r\r\n";
+const std::string kRuntimeFirstLine = dvtest::kRuntimeHeader;
+const std::string kAssertFirstLine = dvtest::kAssertHeader;
+const std::string kBaseFirstLine = dvtest::kBaseHeader;
 // Base name, process-id piece and timestamp of the fixed clock and process id.
-const std::string kNameStem = "unit_tests_4711_2024-3-5-14-7-9";
+const std::string kNameStem = dvtest::NameStem("unit_tests");
 const char kMarker[] = "untouched";
 
-void FixClock() {
-    OTest::SetFixedClock(2024, 3, 5, 14, 7, 9);
-    OTest::ForceProcessId(4711);
-}
-
-void RegisterDevice() {
-    Nimbrel400::Admin::State state;
-    state.info.name("dvlogger");
-    g_device.adopt(new Nimbrel400::Admin::Device(state));
-}
-
+using dvrecords::RegisterDevice;
+using dvtest::FixClockAndProcessId;
 using dvtest::MakeDirectory;
 
 std::string LogPath(DvLogger& logger) { return DvLoggerTestAccess::logPath(logger); }
@@ -60,7 +50,7 @@ void MarkLogPath(DvLogger& logger) { std::strcpy(DvLoggerTestAccess::logPath(log
 }  // namespace
 
 TEST(LogFileFirstLine, RuntimeLogBeginsWithItsSixtyFourBytes) {
-    FixClock();
+    FixClockAndProcessId();
     dvtest::ScratchDir dir;
     RuntimeLogger logger;
     logger.SetLogDirectory(dir.path().c_str());
@@ -73,7 +63,7 @@ TEST(LogFileFirstLine, RuntimeLogBeginsWithItsSixtyFourBytes) {
 }
 
 TEST(LogFileFirstLine, AssertLogBeginsWithItsFiftySevenBytes) {
-    FixClock();
+    FixClockAndProcessId();
     dvtest::ScratchDir dir;
     AssertLogger logger;
     logger.SetLogDirectory(dir.path().c_str());
@@ -86,7 +76,7 @@ TEST(LogFileFirstLine, AssertLogBeginsWithItsFiftySevenBytes) {
 }
 
 TEST(LogFileFirstLine, IsForwardedWithItsByteOrderMarkWhenForwarding) {
-    FixClock();
+    FixClockAndProcessId();
     RegisterDevice();
     dvtest::ScratchDir dir;
     RuntimeLogger logger;
@@ -98,14 +88,12 @@ TEST(LogFileFirstLine, IsForwardedWithItsByteOrderMarkWhenForwarding) {
     ASSERT_EQ(delivered.size(), 1u);
     EXPECT_EQ(delivered[0].device, g_device.get()->serial());
     // As built in memory: CR LF, the file's text mode adds the second CR.
-    EXPECT_EQ(delivered[0].line,
-              std::string(kBom) + "TIMESTAMP\tTHREAD_ID\tFILENAME\tLINE_NUMBER\tLOGGED_DATA\tLEVEL\r\n")
-        << dvtest::Printable(delivered[0].line);
+    EXPECT_EQ(delivered[0].line, dvtest::Forwarded(kRuntimeFirstLine)) << dvtest::Printable(delivered[0].line);
     EXPECT_EQ(dvtest::ReadFileBytes(LogPath(logger)), kRuntimeFirstLine);
 }
 
 TEST(LogFileFirstLine, IsNotForwardedWithForwardingOff) {
-    FixClock();
+    FixClockAndProcessId();
     RegisterDevice();
     dvtest::ScratchDir dir;
     AssertLogger logger;
@@ -119,7 +107,7 @@ TEST(LogFileFirstLine, IsNotForwardedWithForwardingOff) {
 }
 
 TEST(LogFileName, IsBuiltFromDirectoryHostProcessTimeAndSuffix) {
-    FixClock();
+    FixClockAndProcessId();
     dvtest::ScratchDir dir;
     RuntimeLogger logger;
     logger.SetLogDirectory(dir.path().c_str());
@@ -139,7 +127,7 @@ TEST(LogFileName, IsBuiltFromDirectoryHostProcessTimeAndSuffix) {
 }
 
 TEST(LogFileName, DirectoryWithAndWithoutTrailingSeparatorGiveTheSameName) {
-    FixClock();
+    FixClockAndProcessId();
     dvtest::ScratchDir dir;
     const std::string expected = dir.path() + kSep + kNameStem + "_test.log";
     for (const std::string& given : {dir.path(), dir.path() + kSep}) {
@@ -151,7 +139,7 @@ TEST(LogFileName, DirectoryWithAndWithoutTrailingSeparatorGiveTheSameName) {
 }
 
 TEST(LogFileName, OnlyThePlatformSeparatorCountsAtTheEndOfTheDirectory) {
-    FixClock();
+    FixClockAndProcessId();
     dvtest::ScratchDir dir;
 #if defined(_WIN32)
     const std::string given = dir.path() + "/";  // a forward slash does not count
@@ -167,7 +155,7 @@ TEST(LogFileName, OnlyThePlatformSeparatorCountsAtTheEndOfTheDirectory) {
 }
 
 TEST(LogFileName, EmptyDirectoryGivesANameStartingWithTheSeparator) {
-    FixClock();
+    FixClockAndProcessId();
     std::string path;
     {
         TestLogger logger;
@@ -193,7 +181,7 @@ std::string LongDirectory(const dvtest::ScratchDir& dir, std::size_t dirLength) 
 }  // namespace
 
 TEST(LogFileName, WholeNameOf519CharactersIsOpenedAnd520Refused) {
-    FixClock();
+    FixClockAndProcessId();
     dvtest::ScratchDir dir;
     // A directory of 240 characters; the suffix reaches into a directory named
     // after the name stem, so that no single name exceeds what file systems take.
@@ -238,7 +226,7 @@ TEST(LogFileName, WholeNameOf519CharactersIsOpenedAnd520Refused) {
 }
 
 TEST(LogFileName, DirectoryOf260CharactersFailsTheOpeningAndCreatesNothing) {
-    FixClock();
+    FixClockAndProcessId();
     dvtest::ScratchDir dir;
     // The 259 characters that a cut copy would keep name an existing directory.
     const std::string existing = LongDirectory(dir, 259);
@@ -264,7 +252,7 @@ TEST(LogFileName, DirectoryOf260CharactersFailsTheOpeningAndCreatesNothing) {
 }
 
 TEST(LogFileOpening, SecondOpeningReadsNoClockAndWritesNoSecondHeader) {
-    FixClock();
+    FixClockAndProcessId();
     dvtest::ScratchDir dir;
     RuntimeLogger logger;
     logger.SetLogDirectory(dir.path().c_str());
@@ -284,8 +272,7 @@ TEST(LogFileOpening, SecondOpeningReadsNoClockAndWritesNoSecondHeader) {
 }
 
 TEST(LogFileOpening, FailedAttemptInAMissingDirectoryThenSuccessGivesOneFile) {
-    OTest::ForceProcessId(4711);
-    OTest::SetFixedClock(2024, 3, 5, 14, 7, 9);
+    FixClockAndProcessId();
     dvtest::ScratchDir dir;
     const std::string missing = dir.join("missing");
     RuntimeLogger logger;
@@ -308,7 +295,7 @@ TEST(LogFileOpening, FailedAttemptInAMissingDirectoryThenSuccessGivesOneFile) {
 }
 
 TEST(LogFileOpening, ExistingFileOfTheSameNameIsEmptied) {
-    FixClock();
+    FixClockAndProcessId();
     dvtest::ScratchDir dir;
     const std::string path = dir.join(kNameStem + "_assert.log");
     ASSERT_TRUE(dvtest::WriteFileBytes(path, std::string(1000, 'o') + "\nold records\n"));
@@ -320,7 +307,7 @@ TEST(LogFileOpening, ExistingFileOfTheSameNameIsEmptied) {
 }
 
 TEST(LogFileOpening, EveryLineFeedWrittenLaterIsStoredAsCrLf) {
-    FixClock();
+    FixClockAndProcessId();
     dvtest::ScratchDir dir;
     TestLogger logger;
     logger.SetLogDirectory(dir.path().c_str());
@@ -333,7 +320,7 @@ TEST(LogFileOpening, EveryLineFeedWrittenLaterIsStoredAsCrLf) {
 
 #if !defined(_WIN32)
 TEST(LogFileOpening, FailedWriteOfTheFirstLineFailsEveryLaterOpeningLinux) {
-    FixClock();
+    FixClockAndProcessId();
     RegisterDevice();
     dvtest::ScratchDir dir;
     RuntimeLogger logger;

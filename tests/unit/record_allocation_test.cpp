@@ -8,8 +8,9 @@
 
 #include "alloc_failure.h"
 #include "dvlogger.h"
-#include "record_fixture.h"
+#include "log_lines.h"
 #include "setup/process_state.h"
+#include "test_support.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ class RecordAllocations : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(g_runtimeLogger.load(), nullptr) << "run this test in a process of its own";
-        dvrecords::FixClockAndProcessId();
+        dvtest::FixClockAndProcessId();
         bool assertEnabled = false;
         ASSERT_TRUE(InitializeLogger(&assertEnabled, 0, m_dir.path().c_str()));
         ASSERT_TRUE(assertEnabled);
@@ -57,10 +58,7 @@ protected:
     }
 
     std::string Bytes(const std::string& suffix) const {
-        for (const std::string& name : dvtest::ListFiles(m_dir.path()))
-            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-                return dvtest::ReadFileBytes(m_dir.join(name));
-        return std::string();
+        return dvtest::ReadFileBytes(dvtest::FindLog(m_dir.path(), suffix));
     }
 
 private:
@@ -81,8 +79,8 @@ TEST_F(RecordAllocations, RuntimeRecordOf10Or3000BytesTakesNoHeapForTheLine) {
 
     // Both records were written whole.
     const std::string bytes = Bytes("_runtime.log");
-    EXPECT_NE(bytes.find(dvrecords::Leading(kSource, 2) + shortText + "\t3\r\r\n"), std::string::npos);
-    EXPECT_NE(bytes.find(dvrecords::Leading(kSource, 3) + longText + "\t3\r\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find(dvtest::Leading(kSource, 2) + shortText + "\t3\r\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find(dvtest::Leading(kSource, 3) + longText + "\t3\r\r\n"), std::string::npos);
 
     EXPECT_EQ(shortCounts.allocations, 6 + kStringsOfShortText);
     EXPECT_EQ(longCounts.allocations, 6 + kStringsOfLongText);
@@ -98,8 +96,8 @@ TEST_F(RecordAllocations, AssertionRecordOfAShortOrALongExpressionTakesNoHeapFor
     const dvtest::AllocationCounts longCounts = Counted([&] { AssertToLogfile(kSource, 3, longExpression.c_str()); });
 
     const std::string bytes = Bytes("_assert.log");
-    EXPECT_NE(bytes.find(dvrecords::Leading(kSource, 2) + shortExpression + "\r\r\n"), std::string::npos);
-    EXPECT_NE(bytes.find(dvrecords::Leading(kSource, 3) + longExpression + "\r\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find(dvtest::Leading(kSource, 2) + shortExpression + "\r\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find(dvtest::Leading(kSource, 3) + longExpression + "\r\r\n"), std::string::npos);
 
     EXPECT_EQ(shortCounts.allocations, 5 + kStringsOfExpression);
     EXPECT_EQ(longCounts.allocations, shortCounts.allocations);
