@@ -5,9 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #if !defined(_WIN32)
@@ -234,38 +232,15 @@ TEST(AssertLoggerForwarding, FailedStreamStillForwardsLinux) {
 // --- many threads -------------------------------------------------------------
 
 TEST(AssertLoggerConcurrency, RecordsOfManyThreadsStayWholeAndInOrder) {
-    constexpr int kThreads = 8;
-    constexpr int kRecords = 500;
     Log log(true);
     ASSERT_TRUE(log.opened());
     const std::size_t deliveredBefore = dvrecords::Delivered().size();
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&log, t] {
-            const std::string source = "thread" + std::to_string(t) + ".cpp";
-            for (int i = 0; i < kRecords; ++i) {
-                const std::string expression = "t" + std::to_string(t) + " == " + std::to_string(i);
-                log->WriteRecord(source.c_str(), i, expression.c_str());
-            }
-        });
-    }
-    for (std::thread& th : threads) th.join();
-
+    const auto expression = [](int t, int i) { return "t" + std::to_string(t) + " == " + std::to_string(i); };
+    dvrecords::WriteFromThreads([&log, &expression](int t, int i) {
+        log->WriteRecord(dvrecords::ThreadSource(t).c_str(), i, expression(t, i).c_str());
+    });
     const std::vector<std::string> lines = dvtest::SplitRecords(Records(log, kHeader));
-    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kRecords));
-    std::vector<int> next(kThreads, 0);
-    for (const std::string& line : lines) {
-        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 4) << Printable(line);
-        const std::size_t file = line.find("\tthread");
-        ASSERT_NE(file, std::string::npos) << Printable(line);
-        const int t = std::atoi(line.c_str() + file + 7);
-        ASSERT_GE(t, 0);
-        ASSERT_LT(t, kThreads);
-        const int i = next[t]++;
-        EXPECT_EQ(line, Leading("thread" + std::to_string(t) + ".cpp", i) + "t" + std::to_string(t) +
-                            " == " + std::to_string(i));
-    }
-    EXPECT_EQ(next, std::vector<int>(kThreads, kRecords));
+    ASSERT_NO_FATAL_FAILURE(dvrecords::ExpectWholeRecordsInThreadOrder(lines, 4, expression));
 
     // The tracing library got the same lines in the same order.
     const Strings delivered = dvrecords::Delivered();

@@ -1,16 +1,21 @@
 // A logger opened on a file of its own in a scratch directory, with the
 // clock and the process id fixed so that whole lines can be written out as
-// literals (log_lines.h); the tracing device to forward to; and small file
-// helpers for the record tests.
+// literals (log_lines.h); the tracing device to forward to; records of many
+// threads; and small file helpers for the record tests.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <streambuf>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "log_lines.h"
@@ -107,6 +112,48 @@ std::string Records(const OpenLog<L>& log, const std::string& header) {
     const std::string bytes = log.bytes();
     EXPECT_EQ(bytes.substr(0, header.size()), header) << dvtest::Printable(bytes.substr(0, 80));
     return bytes.size() < header.size() ? std::string() : bytes.substr(header.size());
+}
+
+// Records of many threads at once on one logger: kThreads threads, each
+// writing kRecordsPerThread records with the source ThreadSource(thread).
+constexpr int kThreads = 8;
+constexpr int kRecordsPerThread = 500;
+
+inline std::string ThreadSource(int thread) { return "thread" + std::to_string(thread) + ".cpp"; }
+
+// Runs write(thread, i) for every record i of every thread, the threads at
+// once, and waits for them.
+template <class Write>
+void WriteFromThreads(Write write) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&write, t] {
+            for (int i = 0; i < kRecordsPerThread; ++i) write(t, i);
+        });
+    for (std::thread& th : threads) th.join();
+}
+
+// The record lines that WriteFromThreads left (without their line ends):
+// each has the given number of tabs and is record i of its thread whole,
+// its leading columns followed by rest(thread, i); each thread's records in
+// their order, none lost.
+inline void ExpectWholeRecordsInThreadOrder(const std::vector<std::string>& lines, std::ptrdiff_t tabs,
+                                            const std::function<std::string(int, int)>& rest) {
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kRecordsPerThread));
+    std::vector<int> next(kThreads, 0);
+    for (const std::string& line : lines) {
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), tabs) << dvtest::Printable(line);
+        // Rebuild the line from what it claims to be; a mixed or cut line
+        // cannot match its own rebuild.
+        const std::size_t file = line.find("\tthread");
+        ASSERT_NE(file, std::string::npos) << dvtest::Printable(line);
+        const int t = std::atoi(line.c_str() + file + 7);
+        ASSERT_GE(t, 0);
+        ASSERT_LT(t, kThreads);
+        const int i = next[t]++;
+        EXPECT_EQ(line, dvtest::Leading(ThreadSource(t), i) + rest(t, i));
+    }
+    EXPECT_EQ(next, std::vector<int>(kThreads, kRecordsPerThread));
 }
 
 }  // namespace dvrecords

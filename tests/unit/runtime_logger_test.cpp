@@ -3,13 +3,10 @@
 // threads on one logger.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <climits>
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #if !defined(_WIN32)
@@ -402,40 +399,16 @@ TEST(RuntimeLoggerForwarding, NothingForwardedWhenOffOrWithoutDevice) {
 // --- many threads -------------------------------------------------------------
 
 TEST(RuntimeLoggerConcurrency, RecordsOfManyThreadsStayWholeAndInOrder) {
-    constexpr int kThreads = 8;
-    constexpr int kRecords = 500;
     Log log;
     ASSERT_TRUE(log.opened());
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&log, t] {
-            const std::string source = "thread" + std::to_string(t) + ".cpp";
-            for (int i = 0; i < kRecords; ++i) {
-                const std::string text = "T" + std::to_string(t) + "\tR" + std::to_string(i);
-                log->WriteRecord(source.c_str(), i, text.c_str(), t);
-            }
-        });
-    }
-    for (std::thread& th : threads) th.join();
-
-    const std::vector<std::string> lines = dvtest::SplitRecords(Records(log, kHeader));
-    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kRecords));
-    std::vector<int> next(kThreads, 0);
-    for (const std::string& line : lines) {
-        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 5) << Printable(line);
-        // Rebuild the line from what it claims to be; a mixed or cut line
-        // cannot match its own rebuild.
-        const std::size_t file = line.find("\tthread");
-        ASSERT_NE(file, std::string::npos) << Printable(line);
-        const int t = std::atoi(line.c_str() + file + 7);
-        ASSERT_GE(t, 0);
-        ASSERT_LT(t, kThreads);
-        const int i = next[t]++;
-        const std::string source = "thread" + std::to_string(t) + ".cpp";
-        EXPECT_EQ(line + "\r\r\n", Leading(source, i) + "T" + std::to_string(t) + " R" + std::to_string(i) +
-                                       "\t" + std::to_string(t) + "\r\r\n");
-    }
-    EXPECT_EQ(next, std::vector<int>(kThreads, kRecords));
+    dvrecords::WriteFromThreads([&log](int t, int i) {
+        const std::string text = "T" + std::to_string(t) + "\tR" + std::to_string(i);
+        log->WriteRecord(dvrecords::ThreadSource(t).c_str(), i, text.c_str(), t);
+    });
+    // The text's tab became a space; the level is the thread's number.
+    dvrecords::ExpectWholeRecordsInThreadOrder(dvtest::SplitRecords(Records(log, kHeader)), 5, [](int t, int i) {
+        return "T" + std::to_string(t) + " R" + std::to_string(i) + "\t" + std::to_string(t);
+    });
 }
 
 }  // namespace
