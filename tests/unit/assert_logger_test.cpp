@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
-#if !defined(_WIN32)
-#include <csignal>
-#include <sys/resource.h>
-#endif
-
 #include "assert_log/assert_logger.h"
 #include "record_fixture.h"
+
+#if !defined(_WIN32)
+#include "file_size_limit.h"
+#endif
 
 namespace {
 
@@ -203,23 +202,15 @@ TEST(AssertLoggerForwarding, FailedStreamStillForwardsLinux) {
     Log log(true);
     ASSERT_TRUE(log.opened());
     const std::size_t deliveredBefore = dvrecords::Delivered().size();
-    struct sigaction ignore = {};
-    struct sigaction saved = {};
-    ignore.sa_handler = SIG_IGN;
-    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &saved), 0);
-    rlimit oldLimit = {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
-    rlimit limit = oldLimit;
-    limit.rlim_cur = static_cast<rlim_t>(kHeader.size());
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-
-    log->WriteRecord("full.cpp", 1, "refused");
-    const bool failed = DvLoggerTestAccess::file(log.logger()).fail();
-    log->WriteRecord("full.cpp", 2, "nowhere");
-    log.close();
-
-    setrlimit(RLIMIT_FSIZE, &oldLimit);
-    sigaction(SIGXFSZ, &saved, nullptr);
+    bool failed = false;
+    {
+        dvrecords::ScopedFileSizeLimit limit(static_cast<rlim_t>(kHeader.size()));
+        ASSERT_TRUE(limit.ok());
+        log->WriteRecord("full.cpp", 1, "refused");
+        failed = DvLoggerTestAccess::file(log.logger()).fail();
+        log->WriteRecord("full.cpp", 2, "nowhere");
+        log.close();
+    }
 
     EXPECT_TRUE(failed);
     EXPECT_EQ(dvtest::ReadFileBytes(log.firstPath()), kHeader);

@@ -21,12 +21,12 @@
 
 #if !defined(_WIN32)
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "file_size_limit.h"
 #endif
 
 #include "alloc_failure.h"
@@ -498,29 +498,6 @@ Strings Concat(Strings a, const Strings& b) {
     return a;
 }
 
-// Ignores SIGXFSZ and limits the size of files written, until destroyed.
-class ScopedFileSizeLimit {
-public:
-    explicit ScopedFileSizeLimit(rlim_t bytes) {
-        struct sigaction ignore = {};
-        ignore.sa_handler = SIG_IGN;
-        m_ok = sigaction(SIGXFSZ, &ignore, &m_savedAction) == 0 && getrlimit(RLIMIT_FSIZE, &m_saved) == 0;
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        m_ok = m_ok && setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~ScopedFileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        sigaction(SIGXFSZ, &m_savedAction, nullptr);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    bool m_ok = false;
-    rlimit m_saved = {};
-    struct sigaction m_savedAction = {};
-};
-
 // A write refused by the size limit fails each log's stream: the files keep
 // what they had, every record is still forwarded, also after the limit is
 // lifted, and the process goes on.
@@ -536,7 +513,7 @@ TEST(WriteFailure, FileSizeLimitLinux) {
     Strings refused;
     {
         // The smaller file is full at once, the larger one is past the limit.
-        ScopedFileSizeLimit limit(static_cast<rlim_t>(std::min(runtimeBefore.size(), assertBefore.size())));
+        dvrecords::ScopedFileSizeLimit limit(static_cast<rlim_t>(std::min(runtimeBefore.size(), assertBefore.size())));
         ASSERT_TRUE(limit.ok());
         refused = WriteOneOfEach(20);
         EXPECT_TRUE(DvLoggerTestAccess::file(*Runtime()).fail());

@@ -1,14 +1,13 @@
 // Naming and opening of a log file, and its first line, checked on the
-// bytes of the file.
+// bytes of the file. The same on both platforms; where the file systems
+// differ, the platform's half says how (log_file_test.h).
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "assert_log/assert_logger.h"
+#include "log_file_test.h"
 #include "logger/device_holder.h"
 #include "logger_test_access.h"
 #include "nimbrel/nimbrel_test.h"
@@ -16,15 +15,6 @@
 #include "record_fixture.h"
 #include "runtime_log/runtime_logger.h"
 #include "test_support.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -35,17 +25,14 @@ const char kSep = dvtest::PathSeparator();
 const std::string kRuntimeFirstLine = dvtest::kRuntimeHeader;
 const std::string kAssertFirstLine = dvtest::kAssertHeader;
 const std::string kBaseFirstLine = dvtest::kBaseHeader;
-// Base name, process-id piece and timestamp of the fixed clock and process id.
-const std::string kNameStem = dvtest::NameStem("unit_tests");
-const char kMarker[] = "untouched";
 
+using dvlogfile::kMarker;
+using dvlogfile::kNameStem;
+using dvlogfile::LogPath;
+using dvlogfile::MarkLogPath;
 using dvrecords::RegisterDevice;
 using dvtest::FixClockAndProcessId;
 using dvtest::MakeDirectory;
-
-std::string LogPath(DvLogger& logger) { return DvLoggerTestAccess::logPath(logger); }
-
-void MarkLogPath(DvLogger& logger) { std::strcpy(DvLoggerTestAccess::logPath(logger), kMarker); }
 
 }  // namespace
 
@@ -117,11 +104,7 @@ TEST(LogFileName, IsBuiltFromDirectoryHostProcessTimeAndSuffix) {
     EXPECT_EQ(dvtest::ListFiles(dir.path()), std::vector<std::string>{"unit_tests_4711_2024-3-5-14-7-9_runtime.log"});
     EXPECT_STREQ(g_hostExeName, "unit_tests");
     const std::string exePath = g_hostExePath;
-#if defined(_WIN32)
-    const std::string exeFile = "unit_tests.exe";
-#else
-    const std::string exeFile = "unit_tests";
-#endif
+    const std::string exeFile = dvlogfile::kExecutableFile;
     ASSERT_GT(exePath.size(), exeFile.size());
     EXPECT_EQ(exePath.substr(exePath.size() - exeFile.size() - 1), kSep + exeFile);
 }
@@ -141,31 +124,31 @@ TEST(LogFileName, DirectoryWithAndWithoutTrailingSeparatorGiveTheSameName) {
 TEST(LogFileName, OnlyThePlatformSeparatorCountsAtTheEndOfTheDirectory) {
     FixClockAndProcessId();
     dvtest::ScratchDir dir;
-#if defined(_WIN32)
-    const std::string given = dir.path() + "/";  // a forward slash does not count
-    const std::string expected = dir.path() + "/\\" + kNameStem + "_test.log";
-#else
-    const std::string given = dir.path() + "\\";  // a backslash is part of the name
-    const std::string expected = dir.path() + "\\/" + kNameStem + "_test.log";
-#endif
+    // The other platform's separator does not count: the platform's own is
+    // put after it.
+    const char other = kSep == '/' ? '\\' : '/';
+    const std::string given = dir.path() + other;
+    const std::string expected = dir.path() + other + kSep + kNameStem + "_test.log";
     TestLogger logger;
     logger.SetLogDirectory(given.c_str());
-    logger.OpenLogFile();  // whether it opens depends on the platform's reading of the path
+    // Whether the file opens is the file system's reading of the path.
+    EXPECT_EQ(logger.OpenLogFile(), dvlogfile::kTakesTheOtherSeparator);
     EXPECT_EQ(LogPath(logger), expected);
 }
 
 TEST(LogFileName, EmptyDirectoryGivesANameStartingWithTheSeparator) {
     FixClockAndProcessId();
-    std::string path;
-    {
-        TestLogger logger;
-        logger.SetLogDirectory("");
-        // The root may not be writable; only the name matters here.
-        logger.OpenLogFile();
-        path = LogPath(logger);
-    }
-    std::remove(path.c_str());
-    EXPECT_EQ(path, std::string(1, kSep) + kNameStem + "_test.log");
+    // The suffix reaches into a directory named after the name stem, which
+    // the root does not hold: the opening fails, whoever runs the test, and
+    // creates nothing at the root.
+    const std::string suffix = kSep + std::string("_test.log");
+    const std::string stemAtRoot = kSep + kNameStem;
+    ASSERT_FALSE(dvtest::IsDirectory(stemAtRoot));
+    TestLogger logger(suffix.c_str());
+    logger.SetLogDirectory("");
+    EXPECT_FALSE(logger.OpenLogFile());
+    EXPECT_EQ(LogPath(logger), stemAtRoot + suffix);
+    EXPECT_FALSE(dvtest::FileExists(LogPath(logger)));
 }
 
 namespace {
@@ -188,9 +171,9 @@ TEST(LogFileName, WholeNameOf519CharactersIsOpenedAnd520Refused) {
     const std::string logDir = LongDirectory(dir, 240);
     ASSERT_EQ(logDir.size(), 240u) << "cannot create the long directory under " << dir.path();
     const std::string stemDir = logDir + kSep + kNameStem;
-#if !defined(_WIN32)
-    ASSERT_TRUE(MakeDirectory(stemDir));
-#endif
+    if (dvlogfile::kOpensLongPaths) {
+        ASSERT_TRUE(MakeDirectory(stemDir));
+    }
     const std::size_t fixedPart = logDir.size() + 1 + kNameStem.size();  // 272
     const std::string suffix519 = kSep + std::string(519 - fixedPart - 1 - 4, 's') + ".log";
     const std::string suffix520 = kSep + std::string(520 - fixedPart - 1 - 4, 's') + ".log";
@@ -214,14 +197,12 @@ TEST(LogFileName, WholeNameOf519CharactersIsOpenedAnd520Refused) {
         const std::string path = LogPath(logger);
         EXPECT_EQ(path.size(), 519u);
         EXPECT_EQ(path, logDir + kSep + kNameStem + suffix519);
-#if defined(_WIN32)
-        // Windows refuses paths this long (its own path limit); the name is
-        // stored before the open either way.
-        (void)opened;
-#else
-        EXPECT_TRUE(opened);
-        EXPECT_EQ(dvtest::ReadFileBytes(path), kBaseFirstLine);
-#endif
+        // Where the platform refuses paths this long, the name is stored
+        // before the open all the same.
+        EXPECT_EQ(opened, dvlogfile::kOpensLongPaths);
+        if (dvlogfile::kOpensLongPaths) {
+            EXPECT_EQ(dvtest::ReadFileBytes(path), kBaseFirstLine);
+        }
     }
 }
 
@@ -317,127 +298,3 @@ TEST(LogFileOpening, EveryLineFeedWrittenLaterIsStoredAsCrLf) {
     file.flush();
     EXPECT_EQ(dvtest::ReadFileBytes(LogPath(logger)), kBaseFirstLine + "a\r\nb\r\r\n\r\n");
 }
-
-#if !defined(_WIN32)
-TEST(LogFileOpening, FailedWriteOfTheFirstLineFailsEveryLaterOpeningLinux) {
-    FixClockAndProcessId();
-    RegisterDevice();
-    dvtest::ScratchDir dir;
-    RuntimeLogger logger;
-    logger.SetLogDirectory(dir.path().c_str());
-    logger.EnableForwarding();
-
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    void (*savedHandler)(int) = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = saved;
-    limited.rlim_cur = 10;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool opened = logger.OpenLogFile();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, savedHandler);
-
-    EXPECT_FALSE(opened);
-    EXPECT_FALSE(logger.IsOpen());
-    const std::string path = LogPath(logger);
-    EXPECT_EQ(dvtest::ReadFileBytes(path), kRuntimeFirstLine.substr(0, 10));
-    // The tracing library got the line before the write.
-    EXPECT_EQ(NTest::DeliveredLines().size(), 1u);
-
-    // The stream still holds the file: no later opening gets anywhere.
-    OTest::SetFixedClock(2024, 3, 5, 14, 7, 30);
-    EXPECT_FALSE(logger.OpenLogFile());
-    EXPECT_FALSE(logger.OpenLogFile());
-    EXPECT_FALSE(logger.IsOpen());
-    EXPECT_EQ(dvtest::ListFiles(dir.path()), std::vector<std::string>{kNameStem + "_runtime.log"});
-    EXPECT_EQ(dvtest::ReadFileBytes(path), kRuntimeFirstLine.substr(0, 10));
-    EXPECT_EQ(NTest::DeliveredLines().size(), 1u);
-}
-
-// The name test counts base name, process-id piece and timestamp. The base
-// name is the executable's, so this runs the test executable under a long
-// name (a hard link, or a copy); the child's part is the disabled test below.
-namespace {
-
-const char kPieceDirVariable[] = "DVLOGGER_PIECE_TEST_DIR";
-const std::size_t kLongBaseLength = 228;
-// 228 + "_-214748364_" (12) + "30000-12-31-23-59-59" (20) = 260.
-const uint32_t kPidPiece12 = 4080218932u;  // -214748364 as a signed 32-bit number
-const uint32_t kPidPiece13 = 2147483648u;  // -2147483648
-const char kPieceTimestamp[] = "30000-12-31-23-59-59";
-
-class ShortTempDir {
-public:
-    ShortTempDir() {
-        char name[] = "/tmp/dvp_XXXXXX";
-        if (mkdtemp(name) != nullptr) m_path = name;
-    }
-    ~ShortTempDir() {
-        if (!m_path.empty()) std::system(("rm -rf '" + m_path + "'").c_str());
-    }
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
-}  // namespace
-
-TEST(LogFileName, DISABLED_PieceLimitChild) {
-    const char* logDir = std::getenv(kPieceDirVariable);
-    ASSERT_NE(logDir, nullptr);
-    OTest::SetFixedClock(30000, 12, 31, 23, 59, 59);
-    {
-        // 260 passes the name test: the name is stored and opened. No file
-        // system takes a single name of 269 bytes, so the open itself fails.
-        OTest::ForceProcessId(kPidPiece12);
-        TestLogger logger;
-        logger.SetLogDirectory(logDir);
-        EXPECT_FALSE(logger.OpenLogFile());
-        EXPECT_EQ(std::strlen(g_hostExeName), kLongBaseLength);
-        EXPECT_EQ(LogPath(logger), std::string(logDir) + "/" + g_hostExeName + "_-214748364_" + kPieceTimestamp +
-                                       "_test.log");
-        EXPECT_TRUE(DvLoggerTestAccess::file(logger).fail());
-    }
-    {
-        // 261 fails before anything is stored or opened.
-        OTest::ForceProcessId(kPidPiece13);
-        TestLogger logger;
-        logger.SetLogDirectory(logDir);
-        MarkLogPath(logger);
-        EXPECT_FALSE(logger.OpenLogFile());
-        EXPECT_EQ(std::strlen(g_hostExeName), kLongBaseLength);
-        EXPECT_STREQ(DvLoggerTestAccess::logPath(logger), kMarker);
-        EXPECT_TRUE(DvLoggerTestAccess::file(logger).good());
-        EXPECT_FALSE(DvLoggerTestAccess::file(logger).is_open());
-    }
-}
-
-TEST(LogFileName, PiecesOf260PassAnd261FailLinux) {
-    ShortTempDir temp;
-    ASSERT_FALSE(temp.path().empty());
-    const std::string baseName(kLongBaseLength, 'b');
-    const std::string exe = temp.path() + "/" + baseName;
-    ASSERT_LT(exe.size(), 260u);
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(n, 0);
-    self[n] = '\0';
-    if (link(self, exe.c_str()) != 0) {
-        ASSERT_EQ(std::system(("cp '" + std::string(self) + "' '" + exe + "'").c_str()), 0);
-    }
-    const std::string logDir = temp.path() + "/logs";
-    ASSERT_TRUE(MakeDirectory(logDir));
-
-    dvtest::ScopedEnv env(kPieceDirVariable, logDir.c_str());
-    const std::string command = "'" + exe +
-                                "' --gtest_filter=LogFileName.DISABLED_PieceLimitChild"
-                                " --gtest_also_run_disabled_tests > '" +
-                                temp.path() + "/child.out' 2>&1";
-    const int status = std::system(command.c_str());
-    const std::string output = dvtest::ReadFileBytes(temp.path() + "/child.out");
-    EXPECT_EQ(status, 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
-    EXPECT_TRUE(dvtest::ListFiles(logDir).empty());
-}
-#endif

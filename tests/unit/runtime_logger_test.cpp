@@ -9,13 +9,12 @@
 #include <string>
 #include <vector>
 
-#if !defined(_WIN32)
-#include <csignal>
-#include <sys/resource.h>
-#endif
-
 #include "record_fixture.h"
 #include "runtime_log/runtime_logger.h"
+
+#if !defined(_WIN32)
+#include "file_size_limit.h"
+#endif
 
 namespace {
 
@@ -304,25 +303,18 @@ TEST(RuntimeLoggerFollowOn, StreamFailedByFileSizeLimitForwardsOnlyLinux) {
     const int64_t headerSize = dvrecords::FileSize(log.firstPath());
     ASSERT_EQ(headerSize, static_cast<int64_t>(kHeader.size()));
 
-    struct sigaction ignore = {};
-    struct sigaction saved = {};
-    ignore.sa_handler = SIG_IGN;
-    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &saved), 0);
-    rlimit oldLimit = {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
-    rlimit limit = oldLimit;
-    limit.rlim_cur = static_cast<rlim_t>(headerSize);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-
-    log->WriteRecord("full.cpp", 1, "refused", 0);
-    const bool failed = DvLoggerTestAccess::file(log.logger()).fail();
-    log->WriteRecord("full.cpp", 2, "nowhere", 0);
-    log->WriteRecord("full.cpp", 3, "nowhere either", 0);
-    const std::string pathAfter = log.currentPath();
-    log.close();  // whatever the stream still holds meets the limit too
-
-    setrlimit(RLIMIT_FSIZE, &oldLimit);
-    sigaction(SIGXFSZ, &saved, nullptr);
+    bool failed = false;
+    std::string pathAfter;
+    {
+        dvrecords::ScopedFileSizeLimit limit(static_cast<rlim_t>(headerSize));
+        ASSERT_TRUE(limit.ok());
+        log->WriteRecord("full.cpp", 1, "refused", 0);
+        failed = DvLoggerTestAccess::file(log.logger()).fail();
+        log->WriteRecord("full.cpp", 2, "nowhere", 0);
+        log->WriteRecord("full.cpp", 3, "nowhere either", 0);
+        pathAfter = log.currentPath();
+        log.close();  // whatever the stream still holds meets the limit too
+    }
 
     EXPECT_TRUE(failed);
     EXPECT_EQ(pathAfter, log.firstPath());
