@@ -175,9 +175,10 @@ TEST(AssertLoggerForwarding, ForwardedLinesAreTheLinesOfTheFile) {
 
 TEST(AssertLoggerForwarding, FileOnlyWhenForwardingIsOffOrNoDeviceIsRegistered) {
     {
-        // Forwarding on, no device.
-        Nimbrel400::Admin::Device* saved = g_device.get();
-        g_device.adopt(nullptr);
+        // Forwarding on, but no device registered yet. The holder takes a
+        // device only while empty and keeps it: this half needs a process
+        // where none was registered (ctest runs every test alone).
+        ASSERT_EQ(g_device.get(), nullptr) << "run this test in a process of its own";
         Nimbrel400::Test::ClearDelivered();
         Log log;
         log->EnableForwarding();
@@ -185,7 +186,6 @@ TEST(AssertLoggerForwarding, FileOnlyWhenForwardingIsOffOrNoDeviceIsRegistered) 
         log->WriteRecord("nodev.cpp", 1, "file only");
         EXPECT_EQ(Records(log, kHeader), Leading("nodev.cpp", 1) + "file only\r\r\n");
         EXPECT_TRUE(dvrecords::Delivered().empty());
-        g_device.adopt(saved);
     }
     dvrecords::RegisterDevice();
     Log log;  // a device, forwarding off

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dvlogger.h"
+#include "log_lines.h"
 #include "logger/device_holder.h"
 #include "logger_test_access.h"
 #include "nimbrel/nimbrel_test.h"
@@ -153,7 +154,8 @@ TEST(DvLoggerForward, MakesNoCallIntoTheTracingLibraryWhenItCannotForward) {
     };
     for (const NoForwardCase& c : cases) {
         SCOPED_TRACE(c.name);
-        // Every case in a fresh process: g_device cannot be emptied again.
+        // The cases run in order in one process, and g_device cannot be
+        // emptied again: those without a device come first.
         if (c.device) RegisterDevice();
         if (!c.device) {
             ASSERT_EQ(g_device.get(), nullptr) << "order the cases without a device first";
@@ -369,7 +371,7 @@ TEST(DvLoggerDestruction, LoggerWithFailedStreamWritesNothingAndReleasesTheFile)
     }
     const std::string bytes = dvtest::ReadFileBytes(path);
     // The first line of the four base columns, and no closing line.
-    EXPECT_EQ(bytes.size(), 46u) << dvtest::Printable(bytes);
+    EXPECT_EQ(bytes, dvtest::kBaseHeader) << dvtest::Printable(bytes);
     EXPECT_EQ(bytes.substr(bytes.size() - 3), "\r\r\n");
     EXPECT_EQ(Count(OstrinA500::Test::Journal(), wrapperEntry), 1);
 #if !defined(_WIN32)

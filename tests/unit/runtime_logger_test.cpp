@@ -368,9 +368,10 @@ TEST(RuntimeLoggerForwarding, WritesThenForwardsThenFlushes) {
 
 TEST(RuntimeLoggerForwarding, NothingForwardedWhenOffOrWithoutDevice) {
     {
-        // Forwarding on, but no device registered (yet) in this process.
-        Nimbrel400::Admin::Device* saved = g_device.get();
-        g_device.adopt(nullptr);
+        // Forwarding on, but no device registered yet. The holder takes a
+        // device only while empty and keeps it: this half needs a process
+        // where none was registered (ctest runs every test alone).
+        ASSERT_EQ(g_device.get(), nullptr) << "run this test in a process of its own";
         Nimbrel400::Test::ClearDelivered();
         Log log;
         log->EnableForwarding();
@@ -378,7 +379,6 @@ TEST(RuntimeLoggerForwarding, NothingForwardedWhenOffOrWithoutDevice) {
         log->WriteRecord("nodev.cpp", 1, "file only", 0);
         EXPECT_EQ(Records(log, kHeader), Leading("nodev.cpp", 1) + "file only\t0\r\r\n");
         EXPECT_TRUE(dvrecords::Delivered().empty());
-        g_device.adopt(saved);
     }
     dvrecords::RegisterDevice();
     Log log;  // forwarding off
