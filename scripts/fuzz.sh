@@ -2,6 +2,9 @@
 # Builds the libFuzzer targets with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs each for a bounded time on a copy of its
 # seed corpus. Any crash, leak or sanitizer report fails the run.
+# Inputs that once failed are kept in fuzz/regressions/<target>/ (a folder
+# made when the first one is saved; none exists yet) and each must pass
+# before that target is fuzzed.
 #   DVLOGGER_FUZZ_SECONDS  seconds per target (default 60)
 #   DVLOGGER_BUILD_ROOT    build root (default <repo>/build)
 set -euo pipefail
@@ -34,20 +37,29 @@ for t in "${targets[@]}"; do
   corpus="$work/corpus/$t"
   mkdir -p "$corpus" "$work/artifacts/$t"
   cp "$root/fuzz/corpus/$t/"* "$corpus/"
-  # The saved regressions must pass before the fuzzing starts.
-  if compgen -G "$root/fuzz/regressions/$t/*" >/dev/null; then
-    if ! "$build/bin/dvlogger_${t}_fuzz" "$root/fuzz/regressions/$t/"* >"$work/$t.regressions.log" 2>&1; then
+  # The saved regressions must pass before the fuzzing starts; a target
+  # without a folder of them has none.
+  regressions=()
+  if [ -d "$root/fuzz/regressions/$t" ]; then
+    for input in "$root/fuzz/regressions/$t"/*; do
+      if [ -f "$input" ]; then regressions+=("$input"); fi
+    done
+  fi
+  if ((${#regressions[@]})); then
+    if ! "$build/bin/dvlogger_${t}_fuzz" "${regressions[@]}" >"$work/$t.regressions.log" 2>&1; then
       echo "fuzz: $t fails a saved regression input (see $work/$t.regressions.log)" >&2
       failed+=("$t")
       continue
     fi
+    echo "fuzz: $t passes its ${#regressions[@]} saved regression inputs"
   fi
   echo "fuzz: $t for ${seconds}s"
   if "$build/bin/dvlogger_${t}_fuzz" -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=4096 \
        -artifact_prefix="$work/artifacts/$t/" -print_final_stats=1 "$corpus" >"$work/$t.log" 2>&1; then
     grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "$work/$t.log" | sed "s/^/fuzz: $t /" || true
   else
-    echo "fuzz: $t FAILED (log $work/$t.log, inputs in $work/artifacts/$t/)" >&2
+    echo "fuzz: $t FAILED (log $work/$t.log, inputs in $work/artifacts/$t/;" \
+         "once mended, keep each as a file in fuzz/regressions/$t/)" >&2
     grep -E 'ERROR|SUMMARY|fuzz: |runtime error' "$work/$t.log" | head -20 >&2 || true
     failed+=("$t")
   fi

@@ -17,7 +17,7 @@
 namespace {
 
 using dvhost::HostLibrary;
-using dvhost::Leading;
+using dvtest::Leading;
 using dvtest::Printable;
 using Strings = std::vector<std::string>;
 
@@ -38,7 +38,7 @@ protected:
         for (const char* name : {"LOGGING_ENABLED_NIMBREL", "LOGGING_DIR"}) dvtest::SetEnv(name, nullptr);
         dvtest::SetEnv("LOGGING_ENABLED_RUNTIME", "3");
         dvtest::SetEnv("LOGGING_ENABLED_ASSERT", "1");
-        dvhost::FixClockAndProcessId();
+        dvtest::FixClockAndProcessId();
         ASSERT_TRUE(lib.Load());
         bool assertEnabled = false;
         ASSERT_TRUE(lib.InitializeLogger(&assertEnabled, 0, dir.path().c_str()));
@@ -68,12 +68,12 @@ TEST_F(Exports, ARecordThroughEachExportOnTheBytesOfTheFiles) {
     lib.RuntimeInfoToLogfileBinary("src/b.cpp", 14, bytes, sizeof bytes, 5);
     lib.AssertToLogfile("src/t.cpp", 15, "p != nullptr");
 
-    const std::string runtime = std::string(dvhost::kRuntimeHeader) +
+    const std::string runtime = std::string(dvtest::kRuntimeHeader) +
                                 "2024-3-5-14-7-9\t4711\tsrc/a.cpp\t12\tcaf\xC3\xA9\t3\r\r\n"
                                 "2024-3-5-14-7-9\t4711\tsrc/w.cpp\t13\t" + wideInFile + "\t4\r\r\n"
                                 "2024-3-5-14-7-9\t4711\tsrc/b.cpp\t14\t000F10ABFF\t5\r\r\n";
     EXPECT_EQ(RuntimeBytes(), runtime) << Printable(RuntimeBytes());
-    const std::string assertion = std::string(dvhost::kAssertHeader) +
+    const std::string assertion = std::string(dvtest::kAssertHeader) +
                                   "2024-3-5-14-7-9\t4711\tsrc/t.cpp\t15\tp != nullptr\r\r\n";
     EXPECT_EQ(AssertBytes(), assertion) << Printable(AssertBytes());
 }
@@ -168,7 +168,7 @@ TEST_F(Exports, LevelsAreStoredAsGivenAndFilterNothing) {
     lib.SetLoggingLevel(-5);
     EXPECT_EQ(lib.GetLoggingLevel(), -5);
     lib.RuntimeInfoToLogfileA("lvl.cpp", 1, "three", 3);
-    EXPECT_EQ(RuntimeBytes(), std::string(dvhost::kRuntimeHeader) + Leading("lvl.cpp", 1) + "three\t3\r\r\n");
+    EXPECT_EQ(RuntimeBytes(), std::string(dvtest::kRuntimeHeader) + Leading("lvl.cpp", 1) + "three\t3\r\r\n");
 }
 
 // A variadic front for the va_list export.
@@ -181,7 +181,7 @@ void Formatted(HostLibrary& lib, const char* source, int line, const dvlogger_ch
 
 TEST_F(Exports, FormattedRecordSmoke) {
     Formatted(lib, "fmt.cpp", 21, U16("n=%d [%x]"), 2, 42, 255);
-    EXPECT_EQ(RuntimeBytes(), std::string(dvhost::kRuntimeHeader) + Leading("fmt.cpp", 21) + "n=42 [ff]\t2\r\r\n");
+    EXPECT_EQ(RuntimeBytes(), std::string(dvtest::kRuntimeHeader) + Leading("fmt.cpp", 21) + "n=42 [ff]\t2\r\r\n");
 }
 
 // Without set-up, and with both logs off.
@@ -191,7 +191,7 @@ protected:
         for (const char* name :
              {"LOGGING_ENABLED_NIMBREL", "LOGGING_ENABLED_RUNTIME", "LOGGING_ENABLED_ASSERT", "LOGGING_DIR"})
             dvtest::SetEnv(name, nullptr);
-        dvhost::FixClockAndProcessId();
+        dvtest::FixClockAndProcessId();
         ASSERT_TRUE(lib.Load());
     }
     void CallEveryRecordExport() {
@@ -218,8 +218,8 @@ TEST_F(ExportsWithoutLogs, BeforeAnySetUpNothingIsWrittenAndTheLevelIsZero) {
     ASSERT_TRUE(lib.InitializeLogger(&assertEnabled, 0, dir.path().c_str()));
     // Nothing of the earlier calls was kept for later, and the level set
     // without a logger went nowhere.
-    EXPECT_EQ(dvtest::ReadFileBytes(dir.join(kRuntimeFile)), dvhost::kRuntimeHeader);
-    EXPECT_EQ(dvtest::ReadFileBytes(dir.join(kAssertFile)), dvhost::kAssertHeader);
+    EXPECT_EQ(dvtest::ReadFileBytes(dir.join(kRuntimeFile)), dvtest::kRuntimeHeader);
+    EXPECT_EQ(dvtest::ReadFileBytes(dir.join(kAssertFile)), dvtest::kAssertHeader);
     EXPECT_EQ(lib.GetLoggingLevel(), 1);
 }
 
@@ -243,7 +243,7 @@ TEST_F(ExportsWithoutLogs, AfterUnloadingAndLoadingAgainNothingIsWritten) {
     ASSERT_TRUE(lib.InitializeLogger(&assertEnabled, 0, dir.path().c_str()));
     ASSERT_TRUE(lib.Unload());
     const std::string before = dvtest::ReadFileBytes(dir.join(kRuntimeFile));
-    EXPECT_EQ(before, dvhost::kRuntimeHeader);
+    EXPECT_EQ(before, dvtest::kRuntimeHeader);
     ASSERT_TRUE(lib.Load());
     CallEveryRecordExport();
     EXPECT_EQ(dvtest::ListFiles(dir.path()), Strings{kRuntimeFile});

@@ -1,39 +1,21 @@
-// The log files that a host test expects, written out as bytes: the clock
-// and the process id are fixed through the portability stand-in, which the
-// library shares with the test executable.
+// What a host test expects of the library's files and of the stand-ins'
+// journals. The lines themselves are those of log_lines.h: the clock and the
+// process id are fixed through the portability stand-in, which the library
+// shares with the test executable.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "log_lines.h"
 #include "nimbrel/nimbrel_test.h"
 #include "ostrin/ostrin_test.h"
 
 namespace dvhost {
 
-constexpr uint32_t kProcessId = 4711;
-
-inline void FixClockAndProcessId() {
-    OstrinA500::Test::SetFixedClock(2024, 3, 5, 14, 7, 9);
-    OstrinA500::Test::ForceProcessId(kProcessId);
-}
-
 // The name of a log of the host executable exe (its base name) under the
 // fixed clock and process id.
-inline std::string LogName(const std::string& exe, const char* suffix) {
-    return exe + "_4711_2024-3-5-14-7-9" + suffix;
-}
-
-constexpr const char kRuntimeHeader[] =
-    "\xEF\xBB\xBF" "TIMESTAMP\tTHREAD_ID\tFILENAME\tLINE_NUMBER\tLOGGED_DATA\tLEVEL\r\r\n";
-constexpr const char kAssertHeader[] =
-    "\xEF\xBB\xBF" "TIMESTAMP\tTHREAD_ID\tFILENAME\tLINE_NUMBER\tEXPRESSION\r\r\n";
-
-// The four leading columns of a record, each with its tab.
-inline std::string Leading(const std::string& source, int line) {
-    return "2024-3-5-14-7-9\t4711\t" + source + "\t" + std::to_string(line) + "\t";
-}
+inline std::string LogName(const std::string& exe, const char* suffix) { return dvtest::NameStem(exe) + suffix; }
 
 // Entries of a journal that begin with one of the prefixes.
 inline std::vector<std::string> Entries(const std::vector<std::string>& journal,

@@ -1,9 +1,14 @@
 // Reading the order of construction and destruction out of a journal file:
 // the guard pairs of the library's units, the destroyed lock wrappers and
-// the tracing device, between two of the test's marks.
+// the tracing device, between two of the test's marks; and the parent's
+// half of the lifetime tests, which checks them.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -139,6 +144,65 @@ inline std::string Lines(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += "  " + line + "\n";
     return text;
+}
+
+// The journal between two of the test's marks, as Between takes them.
+struct Section {
+    const char* from;
+    const char* to;
+};
+
+// A lifetime scenario as the parent sees it: what the child does, and the
+// marks that cut the child's journal into the construction at load, the
+// set-up, and the destruction at unloading or at process end.
+struct LifetimeRun {
+    bool initialize;  // InitializeLogger with both logs on
+    bool forward;     // and with LOGGING_ENABLED_NIMBREL set
+    Section construction;
+    Section setup;
+    Section ending;
+};
+
+// The parent's half of a lifetime test: runs the current test again in a
+// child with both logs on in logs, the stand-ins' journal in journal, and
+// checks the order of construction and destruction that the journal shows.
+inline void ExpectLifetimeInChild(const LifetimeRun& run, const std::string& journal, const std::string& logs) {
+    ASSERT_EQ(RunThisTestInChild({Set(kJournalVariable, journal), Set("LOGGING_ENABLED_RUNTIME", "1"),
+                                  Set("LOGGING_ENABLED_ASSERT", "1"), Set("LOGGING_DIR", logs),
+                                  run.forward ? Set("LOGGING_ENABLED_NIMBREL", "1") : Unset("LOGGING_ENABLED_NIMBREL")}),
+              0);
+
+    const std::vector<std::string> lines = ReadJournal(journal);
+    const ImageRange image = ImageFromJournal(lines);
+    ASSERT_LT(image.begin, image.end) << Lines(lines);
+
+    const std::vector<std::string> construction = Between(lines, run.construction.from, run.construction.to);
+    LifetimeReader reader(construction, image);
+    // Assertion unit, core and set-up unit, runtime unit and at least one more.
+    EXPECT_GE(reader.units(), 4u);
+    EXPECT_EQ(reader.Events(construction), ExpectedLoad(reader.units())) << Lines(lines);
+
+    // Set-up builds the device when it forwards, and destroys nothing.
+    const bool device = run.initialize && run.forward;
+    EXPECT_EQ(reader.Events(Between(lines, run.setup.from, run.setup.to)),
+              device ? std::vector<std::string>{"+Device"} : std::vector<std::string>{})
+        << Lines(lines);
+
+    EXPECT_EQ(reader.Events(Between(lines, run.ending.from, run.ending.to)),
+              ExpectedUnload(reader.units(), run.initialize, device))
+        << Lines(lines);
+    if (*run.ending.to != '\0') {
+        // Unloaded before the end: nothing of the library is left for the
+        // end of the process.
+        EXPECT_TRUE(reader.Events(Between(lines, run.ending.to, "")).empty()) << Lines(lines);
+    }
+
+    // Four different static locks (two create-once locks, g_levelLock,
+    // g_initLock), or two without set-up; the loggers' locks are two more.
+    const std::set<uintptr_t> statics(reader.staticLocks().begin(), reader.staticLocks().end());
+    EXPECT_EQ(statics.size(), run.initialize ? 4u : 2u);
+    const std::set<uintptr_t> heap(reader.heapLocks().begin(), reader.heapLocks().end());
+    EXPECT_EQ(heap.size(), run.initialize ? 2u : 0u);
 }
 
 }  // namespace dvhost

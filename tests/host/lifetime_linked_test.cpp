@@ -4,7 +4,6 @@
 // child process whose journal file tells the order.
 #include <gtest/gtest.h>
 
-#include <set>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,8 +14,6 @@
 #include "test_support.h"
 
 namespace {
-
-using dvhost::Lines;
 
 struct Scenario {
     const char* name;
@@ -45,34 +42,9 @@ TEST_P(LinkedLifetime, OrderOfConstructionAndDestruction) {
         return;
     }
     dvtest::ScratchDir dir;
-    const std::string journal = dir.join("journal.txt");
     const std::string logs = dir.join("logs");
-    ASSERT_EQ(dvhost::RunThisTestInChild({dvhost::Set(dvhost::kJournalVariable, journal),
-                                          dvhost::Set("LOGGING_ENABLED_RUNTIME", "1"),
-                                          dvhost::Set("LOGGING_ENABLED_ASSERT", "1"), dvhost::Set("LOGGING_DIR", logs),
-                                          s.forward ? dvhost::Set("LOGGING_ENABLED_NIMBREL", "1")
-                                                    : dvhost::Unset("LOGGING_ENABLED_NIMBREL")}),
-              0);
-
-    const std::vector<std::string> lines = dvhost::ReadJournal(journal);
-    const dvhost::ImageRange image = dvhost::ImageFromJournal(lines);
-    ASSERT_LT(image.begin, image.end) << Lines(lines);
-
-    const std::vector<std::string> construction = dvhost::Between(lines, "", "main");
-    dvhost::LifetimeReader reader(construction, image);
-    EXPECT_GE(reader.units(), 4u);
-    EXPECT_EQ(reader.Events(construction), dvhost::ExpectedLoad(reader.units())) << Lines(lines);
-    EXPECT_EQ(reader.Events(dvhost::Between(lines, "main", "exit")),
-              s.initialize && s.forward ? std::vector<std::string>{"+Device"} : std::vector<std::string>{})
-        << Lines(lines);
-    EXPECT_EQ(reader.Events(dvhost::Between(lines, "exit", "")),
-              dvhost::ExpectedUnload(reader.units(), s.initialize, s.initialize && s.forward))
-        << Lines(lines);
-
-    const std::set<uintptr_t> statics(reader.staticLocks().begin(), reader.staticLocks().end());
-    EXPECT_EQ(statics.size(), s.initialize ? 4u : 2u);
-    const std::set<uintptr_t> heap(reader.heapLocks().begin(), reader.heapLocks().end());
-    EXPECT_EQ(heap.size(), s.initialize ? 2u : 0u);
+    ASSERT_NO_FATAL_FAILURE(dvhost::ExpectLifetimeInChild(
+        {s.initialize, s.forward, {"", "main"}, {"main", "exit"}, {"exit", ""}}, dir.join("journal.txt"), logs));
     if (s.initialize) {
         EXPECT_EQ(dvtest::ListFiles(logs).size(), 2u);
     }

@@ -4,7 +4,6 @@
 // child process, and the stand-ins' journal file tells the order.
 #include <gtest/gtest.h>
 
-#include <set>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -17,7 +16,6 @@
 namespace {
 
 using dvhost::HostLibrary;
-using dvhost::Lines;
 
 struct Scenario {
     const char* name;
@@ -71,45 +69,10 @@ TEST_P(Lifetime, OrderOfConstructionAndDestruction) {
         return;
     }
     dvtest::ScratchDir dir;
-    const std::string journal = dir.join("journal.txt");
     const std::string logs = dir.join("logs");
-    ASSERT_EQ(dvhost::RunThisTestInChild({dvhost::Set(dvhost::kJournalVariable, journal),
-                                          dvhost::Set("LOGGING_ENABLED_RUNTIME", "1"),
-                                          dvhost::Set("LOGGING_ENABLED_ASSERT", "1"), dvhost::Set("LOGGING_DIR", logs),
-                                          s.forward ? dvhost::Set("LOGGING_ENABLED_NIMBREL", "1")
-                                                    : dvhost::Unset("LOGGING_ENABLED_NIMBREL")}),
-              0);
-
-    const std::vector<std::string> lines = dvhost::ReadJournal(journal);
-    const dvhost::ImageRange image = dvhost::ImageFromJournal(lines);
-    ASSERT_LT(image.begin, image.end) << Lines(lines);
-
-    const std::vector<std::string> construction = dvhost::Between(lines, "load", "loaded");
-    dvhost::LifetimeReader reader(construction, image);
-    // Assertion unit, core and set-up unit, runtime unit and at least one more.
-    EXPECT_GE(reader.units(), 4u);
-    EXPECT_EQ(reader.Events(construction), dvhost::ExpectedLoad(reader.units())) << Lines(lines);
-
-    // Set-up builds the device when it forwards, and destroys nothing.
-    const std::vector<std::string> setup = reader.Events(dvhost::Between(lines, "loaded", "initialized"));
-    EXPECT_EQ(setup, s.initialize && s.forward ? std::vector<std::string>{"+Device"} : std::vector<std::string>{})
-        << Lines(lines);
-
-    const std::vector<std::string> ending =
-        s.unload ? dvhost::Between(lines, "initialized", "unloaded") : dvhost::Between(lines, "exit", "");
-    EXPECT_EQ(reader.Events(ending), dvhost::ExpectedUnload(reader.units(), s.initialize, s.initialize && s.forward))
-        << Lines(lines);
-    if (s.unload) {
-        // Nothing of the library is left for the end of the process.
-        EXPECT_TRUE(reader.Events(dvhost::Between(lines, "unloaded", "")).empty()) << Lines(lines);
-    }
-
-    // Four different static locks (two create-once locks, g_levelLock,
-    // g_initLock), or two without set-up; the loggers' locks are two more.
-    const std::set<uintptr_t> statics(reader.staticLocks().begin(), reader.staticLocks().end());
-    EXPECT_EQ(statics.size(), s.initialize ? 4u : 2u);
-    const std::set<uintptr_t> heap(reader.heapLocks().begin(), reader.heapLocks().end());
-    EXPECT_EQ(heap.size(), s.initialize ? 2u : 0u);
+    const dvhost::Section ending = s.unload ? dvhost::Section{"initialized", "unloaded"} : dvhost::Section{"exit", ""};
+    ASSERT_NO_FATAL_FAILURE(dvhost::ExpectLifetimeInChild(
+        {s.initialize, s.forward, {"load", "loaded"}, {"loaded", "initialized"}, ending}, dir.join("journal.txt"), logs));
 
     if (s.initialize) {
         // The records reached the files before the loggers were deleted.

@@ -48,7 +48,7 @@ public:
     explicit HostSetup(bool clean) {
         if (clean)
             for (const char* name : kVariables) dvtest::SetEnv(name, nullptr);
-        dvhost::FixClockAndProcessId();
+        dvtest::FixClockAndProcessId();
         ok = library.Load();
         Nimbrel400::Test::ClearJournal();
         Nimbrel400::Test::ClearDelivered();
@@ -123,10 +123,10 @@ TEST_P(FirstCall, EnvironmentDecides) {
     if (c.runtimeLog) expected.push_back(kRuntimeFile);
     EXPECT_EQ(dvtest::ListFiles(dir.path()), expected);
     if (c.runtimeLog) {
-        EXPECT_EQ(dvtest::ReadFileBytes(dir.join(kRuntimeFile)), dvhost::kRuntimeHeader);
+        EXPECT_EQ(dvtest::ReadFileBytes(dir.join(kRuntimeFile)), dvtest::kRuntimeHeader);
     }
     if (c.assertLog) {
-        EXPECT_EQ(dvtest::ReadFileBytes(dir.join(kAssertFile)), dvhost::kAssertHeader);
+        EXPECT_EQ(dvtest::ReadFileBytes(dir.join(kAssertFile)), dvtest::kAssertHeader);
     }
 }
 
@@ -263,7 +263,7 @@ TEST_P(ReEntry, SecondCall) {
     EXPECT_EQ(dvtest::ListFiles(a), Strings{kAssertFile});
     host.library.AssertToLogfile("re.cpp", 7, "x > 0");
     EXPECT_EQ(dvtest::ReadFileBytes(a + dvtest::PathSeparator() + kAssertFile),
-              std::string(dvhost::kAssertHeader) + dvhost::Leading("re.cpp", 7) + "x > 0\r\r\n");
+              std::string(dvtest::kAssertHeader) + dvtest::Leading("re.cpp", 7) + "x > 0\r\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -300,7 +300,7 @@ TEST_F(Setup, LogSwitchedOnWithoutDirectoryWorkOpensAtTheNextCallInItsDirectory)
     EXPECT_TRUE(dvtest::ListFiles(c).empty());
     lib().RuntimeInfoToLogfileA("s.cpp", 2, "kept", 0);
     EXPECT_EQ(dvtest::ReadFileBytes(b + dvtest::PathSeparator() + kRuntimeFile),
-              std::string(dvhost::kRuntimeHeader) + dvhost::Leading("s.cpp", 2) + "kept\t0\r\r\n");
+              std::string(dvtest::kRuntimeHeader) + dvtest::Leading("s.cpp", 2) + "kept\t0\r\r\n");
 }
 
 // --- Directories that cannot be created, the fallback and the failures ---
@@ -416,10 +416,10 @@ TEST_F(Setup, AssertionLogFailingAfterTheRuntimeLogIsTriedAgainByTheNextCall) {
     EXPECT_EQ(dvtest::ListFiles(dir.path()), (Strings{kAssertFile, kRuntimeFile}));
     // The runtime log was left as it was, open.
     lib().RuntimeInfoToLogfileA("r.cpp", 3, "after", 2);
-    EXPECT_EQ(dvtest::ReadFileBytes(dir.join(kRuntimeFile)), std::string(dvhost::kRuntimeHeader) +
-                                                                   dvhost::Leading("r.cpp", 1) + "between\t2\r\r\n" +
-                                                                   dvhost::Leading("r.cpp", 3) + "after\t2\r\r\n");
-    EXPECT_EQ(dvtest::ReadFileBytes(dir.join(kAssertFile)), dvhost::kAssertHeader);
+    EXPECT_EQ(dvtest::ReadFileBytes(dir.join(kRuntimeFile)), std::string(dvtest::kRuntimeHeader) +
+                                                                   dvtest::Leading("r.cpp", 1) + "between\t2\r\r\n" +
+                                                                   dvtest::Leading("r.cpp", 3) + "after\t2\r\r\n");
+    EXPECT_EQ(dvtest::ReadFileBytes(dir.join(kAssertFile)), dvtest::kAssertHeader);
 }
 
 // --- Forwarding and the device ---
@@ -438,10 +438,9 @@ TEST_F(Setup, ForwardingInTheFirstCallOneDeviceThenItsStateIsUpdated) {
     lib().RuntimeInfoToLogfileA("f.cpp", 1, "runtime", 3);
     lib().AssertToLogfile("f.cpp", 2, "assert");
     EXPECT_EQ(dvhost::DeliveredLines(),
-              (Strings{"1 \xEF\xBB\xBF" "TIMESTAMP\tTHREAD_ID\tFILENAME\tLINE_NUMBER\tLOGGED_DATA\tLEVEL\r\n",
-                       "1 \xEF\xBB\xBF" "TIMESTAMP\tTHREAD_ID\tFILENAME\tLINE_NUMBER\tEXPRESSION\r\n",
-                       "1 " + dvhost::Leading("f.cpp", 1) + "runtime\t3\r\n",
-                       "1 " + dvhost::Leading("f.cpp", 2) + "assert\r\n"}));
+              (Strings{"1 " + dvtest::Forwarded(dvtest::kRuntimeHeader), "1 " + dvtest::Forwarded(dvtest::kAssertHeader),
+                       "1 " + dvtest::Leading("f.cpp", 1) + "runtime\t3\r\n",
+                       "1 " + dvtest::Leading("f.cpp", 2) + "assert\r\n"}));
 
     // A later call with a directory updates the one device.
     Nimbrel400::Test::ClearJournal();

@@ -193,6 +193,13 @@ bool MakeDirectory(const std::string& path) {
 #endif
 }
 
+std::string FindLog(const std::string& dir, const std::string& suffix) {
+    for (const std::string& name : ListFiles(dir))
+        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return dir + PathSeparator() + name;
+    return std::string();
+}
+
 std::string ScratchDir::join(const std::string& name) const { return m_path + PathSeparator() + name; }
 
 ScopedEnv::ScopedEnv(const char* name, const char* value) : m_name(name) {

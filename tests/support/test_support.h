@@ -15,6 +15,9 @@ bool FileExists(const std::string& path);
 bool IsDirectory(const std::string& path);
 // Names of the regular files directly in dir, sorted.
 std::vector<std::string> ListFiles(const std::string& dir);
+// The path of the first of those whose name ends in suffix (and is longer
+// than it); empty when there is none.
+std::string FindLog(const std::string& dir, const std::string& suffix);
 // Writes bytes to path, replacing the file.
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
 // Creates one directory (its parent must exist); false when it cannot.

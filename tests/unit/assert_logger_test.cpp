@@ -5,34 +5,26 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
-
-#if !defined(_WIN32)
-#include <csignal>
-#include <sys/resource.h>
-#endif
 
 #include "assert_log/assert_logger.h"
 #include "record_fixture.h"
 
+#if !defined(_WIN32)
+#include "file_size_limit.h"
+#endif
+
 namespace {
 
-using dvrecords::kAssertHeader;
-using dvrecords::Leading;
+using dvtest::kAssertHeader;
+using dvtest::Leading;
 using dvtest::Printable;
+using dvrecords::Records;
 using Log = dvrecords::OpenLog<AssertLogger>;
 using Strings = std::vector<std::string>;
 
 const std::string kHeader = kAssertHeader;
-
-std::string Records(const Log& log) {
-    const std::string bytes = log.bytes();
-    EXPECT_EQ(bytes.substr(0, kHeader.size()), kHeader) << Printable(bytes.substr(0, 80));
-    return bytes.size() < kHeader.size() ? std::string() : bytes.substr(kHeader.size());
-}
 
 TEST(AssertLoggerConstruction, SuffixAndColumns) {
     AssertLogger logger;
@@ -97,7 +89,7 @@ TEST(AssertLoggerRecord, LinesAsStoredInTheFile) {
         EXPECT_EQ(std::count(stored.begin(), stored.end(), '\t') + 1, c.columns) << c.name;
         expected += c.expected;
     }
-    EXPECT_EQ(Records(log), expected);
+    EXPECT_EQ(Records(log, kHeader), expected);
 }
 
 TEST(AssertLoggerRecord, RecordTooLongForTheLineIsDroppedAndTheNextWritten) {
@@ -112,7 +104,7 @@ TEST(AssertLoggerRecord, RecordTooLongForTheLineIsDroppedAndTheNextWritten) {
     log->WriteRecord("big.cpp", 1, std::string(20000, 'g').c_str());
     log->WriteRecord("big.cpp", 2, "next");
 
-    EXPECT_EQ(Records(log), leading + longest + "\r\r\n" + Leading("big.cpp", 2) + "next\r\r\n");
+    EXPECT_EQ(Records(log, kHeader), leading + longest + "\r\r\n" + Leading("big.cpp", 2) + "next\r\r\n");
     const Strings delivered = dvrecords::Delivered();
     EXPECT_EQ(Strings(delivered.begin() + static_cast<std::ptrdiff_t>(deliveredBefore), delivered.end()),
               (Strings{leading + longest + "\r\n", Leading("big.cpp", 2) + "next\r\n"}));
@@ -126,7 +118,7 @@ TEST(AssertLoggerRecord, ExpressionWhoseUtf8FormOverflowsTheLineIsDroppedWindows
     ASSERT_TRUE(log.opened());
     log->WriteRecord("grow.cpp", 1, std::string(2600, '\xE9').c_str());
     log->WriteRecord("grow.cpp", 2, "next");
-    EXPECT_EQ(Records(log), Leading("grow.cpp", 2) + "next\r\r\n");
+    EXPECT_EQ(Records(log, kHeader), Leading("grow.cpp", 2) + "next\r\r\n");
 }
 #else
 TEST(AssertLoggerRecord, InvalidMultibyteExpressionIsDroppedLinux) {
@@ -136,7 +128,7 @@ TEST(AssertLoggerRecord, InvalidMultibyteExpressionIsDroppedLinux) {
     log->WriteRecord("bad.cpp", 1, "x\xFFy");
     log->WriteRecord("bad\xFF.cpp", 2, "x");
     log->WriteRecord("good.cpp", 3, "x");
-    EXPECT_EQ(Records(log), Leading("good.cpp", 3) + "x\r\r\n");
+    EXPECT_EQ(Records(log, kHeader), Leading("good.cpp", 3) + "x\r\r\n");
     EXPECT_EQ(dvrecords::Delivered().size(), deliveredBefore + 1);
 }
 #endif
@@ -171,35 +163,35 @@ TEST(AssertLoggerForwarding, ForwardedLinesAreTheLinesOfTheFile) {
     log->WriteRecord(nullptr, 3, nullptr);
 
     EXPECT_EQ(dvrecords::Delivered(),
-              (Strings{"\xEF\xBB\xBF" "TIMESTAMP\tTHREAD_ID\tFILENAME\tLINE_NUMBER\tEXPRESSION\r\n",
+              (Strings{dvtest::Forwarded(kHeader),
                        "2024-3-5-14-7-9\t4711\tfw.cpp\t1\ta\tb\r\n",
                        "2024-3-5-14-7-9\t4711\tfw.cpp\t2\tx\ny\r\n",
                        "2024-3-5-14-7-9\t4711\tNull Pointer Error\t3\t\r\n"}));
     // The file stores each line feed as CR LF.
-    EXPECT_EQ(Records(log), "2024-3-5-14-7-9\t4711\tfw.cpp\t1\ta\tb\r\r\n"
+    EXPECT_EQ(Records(log, kHeader), "2024-3-5-14-7-9\t4711\tfw.cpp\t1\ta\tb\r\r\n"
                             "2024-3-5-14-7-9\t4711\tfw.cpp\t2\tx\r\ny\r\r\n"
                             "2024-3-5-14-7-9\t4711\tNull Pointer Error\t3\t\r\r\n");
 }
 
 TEST(AssertLoggerForwarding, FileOnlyWhenForwardingIsOffOrNoDeviceIsRegistered) {
     {
-        // Forwarding on, no device.
-        Nimbrel400::Admin::Device* saved = g_device.get();
-        g_device.adopt(nullptr);
+        // Forwarding on, but no device registered yet. The holder takes a
+        // device only while empty and keeps it: this half needs a process
+        // where none was registered (ctest runs every test alone).
+        ASSERT_EQ(g_device.get(), nullptr) << "run this test in a process of its own";
         Nimbrel400::Test::ClearDelivered();
         Log log;
         log->EnableForwarding();
         ASSERT_TRUE(log.opened());
         log->WriteRecord("nodev.cpp", 1, "file only");
-        EXPECT_EQ(Records(log), Leading("nodev.cpp", 1) + "file only\r\r\n");
+        EXPECT_EQ(Records(log, kHeader), Leading("nodev.cpp", 1) + "file only\r\r\n");
         EXPECT_TRUE(dvrecords::Delivered().empty());
-        g_device.adopt(saved);
     }
     dvrecords::RegisterDevice();
     Log log;  // a device, forwarding off
     ASSERT_TRUE(log.opened());
     log->WriteRecord("off.cpp", 2, "file only");
-    EXPECT_EQ(Records(log), Leading("off.cpp", 2) + "file only\r\r\n");
+    EXPECT_EQ(Records(log, kHeader), Leading("off.cpp", 2) + "file only\r\r\n");
     EXPECT_TRUE(dvrecords::Delivered().empty());
 }
 
@@ -210,23 +202,15 @@ TEST(AssertLoggerForwarding, FailedStreamStillForwardsLinux) {
     Log log(true);
     ASSERT_TRUE(log.opened());
     const std::size_t deliveredBefore = dvrecords::Delivered().size();
-    struct sigaction ignore = {};
-    struct sigaction saved = {};
-    ignore.sa_handler = SIG_IGN;
-    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &saved), 0);
-    rlimit oldLimit = {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
-    rlimit limit = oldLimit;
-    limit.rlim_cur = static_cast<rlim_t>(kHeader.size());
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-
-    log->WriteRecord("full.cpp", 1, "refused");
-    const bool failed = DvLoggerTestAccess::file(log.logger()).fail();
-    log->WriteRecord("full.cpp", 2, "nowhere");
-    log.close();
-
-    setrlimit(RLIMIT_FSIZE, &oldLimit);
-    sigaction(SIGXFSZ, &saved, nullptr);
+    bool failed = false;
+    {
+        dvrecords::ScopedFileSizeLimit limit(static_cast<rlim_t>(kHeader.size()));
+        ASSERT_TRUE(limit.ok());
+        log->WriteRecord("full.cpp", 1, "refused");
+        failed = DvLoggerTestAccess::file(log.logger()).fail();
+        log->WriteRecord("full.cpp", 2, "nowhere");
+        log.close();
+    }
 
     EXPECT_TRUE(failed);
     EXPECT_EQ(dvtest::ReadFileBytes(log.firstPath()), kHeader);
@@ -239,38 +223,15 @@ TEST(AssertLoggerForwarding, FailedStreamStillForwardsLinux) {
 // --- many threads -------------------------------------------------------------
 
 TEST(AssertLoggerConcurrency, RecordsOfManyThreadsStayWholeAndInOrder) {
-    constexpr int kThreads = 8;
-    constexpr int kRecords = 500;
     Log log(true);
     ASSERT_TRUE(log.opened());
     const std::size_t deliveredBefore = dvrecords::Delivered().size();
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&log, t] {
-            const std::string source = "thread" + std::to_string(t) + ".cpp";
-            for (int i = 0; i < kRecords; ++i) {
-                const std::string expression = "t" + std::to_string(t) + " == " + std::to_string(i);
-                log->WriteRecord(source.c_str(), i, expression.c_str());
-            }
-        });
-    }
-    for (std::thread& th : threads) th.join();
-
-    const std::vector<std::string> lines = dvtest::SplitRecords(Records(log));
-    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kRecords));
-    std::vector<int> next(kThreads, 0);
-    for (const std::string& line : lines) {
-        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 4) << Printable(line);
-        const std::size_t file = line.find("\tthread");
-        ASSERT_NE(file, std::string::npos) << Printable(line);
-        const int t = std::atoi(line.c_str() + file + 7);
-        ASSERT_GE(t, 0);
-        ASSERT_LT(t, kThreads);
-        const int i = next[t]++;
-        EXPECT_EQ(line, Leading("thread" + std::to_string(t) + ".cpp", i) + "t" + std::to_string(t) +
-                            " == " + std::to_string(i));
-    }
-    EXPECT_EQ(next, std::vector<int>(kThreads, kRecords));
+    const auto expression = [](int t, int i) { return "t" + std::to_string(t) + " == " + std::to_string(i); };
+    dvrecords::WriteFromThreads([&log, &expression](int t, int i) {
+        log->WriteRecord(dvrecords::ThreadSource(t).c_str(), i, expression(t, i).c_str());
+    });
+    const std::vector<std::string> lines = dvtest::SplitRecords(Records(log, kHeader));
+    ASSERT_NO_FATAL_FAILURE(dvrecords::ExpectWholeRecordsInThreadOrder(lines, 4, expression));
 
     // The tracing library got the same lines in the same order.
     const Strings delivered = dvrecords::Delivered();

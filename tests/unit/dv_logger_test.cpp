@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "dvlogger.h"
+#include "log_lines.h"
 #include "logger/device_holder.h"
 #include "logger_test_access.h"
 #include "nimbrel/nimbrel_test.h"
 #include "ostrin/ostrin_test.h"
+#include "record_fixture.h"
 #include "test_support.h"
 
 #if !defined(_WIN32)
@@ -34,13 +36,7 @@ public:
     ~BareLogger() override = default;
 };
 
-Nimbrel400::Admin::Device* RegisterDevice() {
-    Nimbrel400::Admin::State state;
-    state.info.name("dvlogger");
-    Nimbrel400::Admin::Device* device = new Nimbrel400::Admin::Device(state);
-    g_device.adopt(device);
-    return device;
-}
+using dvrecords::RegisterDevice;
 
 std::vector<std::string> Fields(DvLogger& logger) {
     const std::list<const char*>& fields = DvLoggerTestAccess::fields(logger);
@@ -158,8 +154,9 @@ TEST(DvLoggerForward, MakesNoCallIntoTheTracingLibraryWhenItCannotForward) {
     };
     for (const NoForwardCase& c : cases) {
         SCOPED_TRACE(c.name);
-        // Every case in a fresh process: g_device cannot be emptied again.
-        if (c.device && g_device.get() == nullptr) RegisterDevice();
+        // The cases run in order in one process, and g_device cannot be
+        // emptied again: those without a device come first.
+        if (c.device) RegisterDevice();
         if (!c.device) {
             ASSERT_EQ(g_device.get(), nullptr) << "order the cases without a device first";
         }
@@ -357,8 +354,7 @@ int OpenDescriptors() {
 
 TEST(DvLoggerDestruction, LoggerWithFailedStreamWritesNothingAndReleasesTheFile) {
     dvtest::ScratchDir dir;
-    OstrinA500::Test::SetFixedClock(2024, 3, 5, 14, 7, 9);
-    OstrinA500::Test::ForceProcessId(4711);
+    dvtest::FixClockAndProcessId();
 #if !defined(_WIN32)
     const int descriptorsBefore = OpenDescriptors();
 #endif
@@ -375,7 +371,7 @@ TEST(DvLoggerDestruction, LoggerWithFailedStreamWritesNothingAndReleasesTheFile)
     }
     const std::string bytes = dvtest::ReadFileBytes(path);
     // The first line of the four base columns, and no closing line.
-    EXPECT_EQ(bytes.size(), 46u) << dvtest::Printable(bytes);
+    EXPECT_EQ(bytes, dvtest::kBaseHeader) << dvtest::Printable(bytes);
     EXPECT_EQ(bytes.substr(bytes.size() - 3), "\r\r\n");
     EXPECT_EQ(Count(OstrinA500::Test::Journal(), wrapperEntry), 1);
 #if !defined(_WIN32)

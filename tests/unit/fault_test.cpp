@@ -21,12 +21,12 @@
 
 #if !defined(_WIN32)
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "file_size_limit.h"
 #endif
 
 #include "alloc_failure.h"
@@ -43,14 +43,15 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved);
 
 namespace {
 
-using dvrecords::Leading;
+using dvtest::Forwarded;
+using dvtest::Leading;
 using dvtest::Printable;
 using Strings = std::vector<std::string>;
 using dvtest::Wide;
 
 const char kSource[] = "fault.cpp";
-const std::string kRuntimeHeader = dvrecords::kRuntimeHeader;
-const std::string kAssertHeader = dvrecords::kAssertHeader;
+const std::string kRuntimeHeader = dvtest::kRuntimeHeader;
+const std::string kAssertHeader = dvtest::kAssertHeader;
 const char kFallbackText[] = "Exception occurred during formatting";
 constexpr int64_t kFollowOnSize = 209715200;
 // More than any one call of the library allocates.
@@ -113,21 +114,12 @@ ArmedCall CallWithFailingAllocation(std::size_t n, DvLogger* logger, Fn call) {
     return result;
 }
 
-std::string FindLog(const std::string& dir, const std::string& suffix) {
-    for (const std::string& name : dvtest::ListFiles(dir))
-        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-            return dir + dvtest::PathSeparator() + name;
-    return std::string();
-}
-
 std::string RuntimeLine(int line, const std::string& text, int level) {
     return Leading(kSource, line) + text + "\t" + std::to_string(level) + "\r\r\n";
 }
 std::string AssertLine(int line, const std::string& expression) {
     return Leading(kSource, line) + expression + "\r\r\n";
 }
-// A line as the tracing library receives it.
-std::string Forwarded(const std::string& fileLine) { return fileLine.substr(0, fileLine.size() - 3) + "\r\n"; }
 
 Strings DeliveredSince(std::size_t from) {
     const Strings all = dvrecords::Delivered();
@@ -145,7 +137,7 @@ public:
           m_assert("LOGGING_ENABLED_ASSERT", "1"),
           m_nimbrel("LOGGING_ENABLED_NIMBREL", forward ? "1" : nullptr),
           m_logDir("LOGGING_DIR", nullptr) {
-        dvrecords::FixClockAndProcessId();
+        dvtest::FixClockAndProcessId();
         m_path = subdir.empty() ? m_scratch.path() : m_scratch.join(subdir);
     }
 
@@ -157,8 +149,8 @@ public:
         }
         bool assertEnabled = false;
         if (!InitializeLogger(&assertEnabled, 0, m_path.c_str()) || !assertEnabled) return false;
-        runtimePath = FindLog(m_path, "_runtime.log");
-        assertPath = FindLog(m_path, "_assert.log");
+        runtimePath = dvtest::FindLog(m_path, "_runtime.log");
+        assertPath = dvtest::FindLog(m_path, "_assert.log");
         return !runtimePath.empty() && !assertPath.empty() &&
                dvtest::ReadFileBytes(runtimePath) == kRuntimeHeader &&
                dvtest::ReadFileBytes(assertPath) == kAssertHeader;
@@ -382,8 +374,8 @@ int FirstSetUpChild(std::size_t n, bool forward) {
             RuntimeInfoToLogfileA(kSource, 1, "after the failure", 5);
             AssertToLogfile(kSource, 2, "after_the_failure()");
         });
-        const std::string runtimePath = FindLog(logs.dir(), "_runtime.log");
-        const std::string assertPath = FindLog(logs.dir(), "_assert.log");
+        const std::string runtimePath = dvtest::FindLog(logs.dir(), "_runtime.log");
+        const std::string assertPath = dvtest::FindLog(logs.dir(), "_assert.log");
         if (first.threw || call.badAlloc || call.other)
             code = kThrew;
         // Only the tracing library may absorb a failure (its stream drops the
@@ -506,29 +498,6 @@ Strings Concat(Strings a, const Strings& b) {
     return a;
 }
 
-// Ignores SIGXFSZ and limits the size of files written, until destroyed.
-class ScopedFileSizeLimit {
-public:
-    explicit ScopedFileSizeLimit(rlim_t bytes) {
-        struct sigaction ignore = {};
-        ignore.sa_handler = SIG_IGN;
-        m_ok = sigaction(SIGXFSZ, &ignore, &m_savedAction) == 0 && getrlimit(RLIMIT_FSIZE, &m_saved) == 0;
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        m_ok = m_ok && setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~ScopedFileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        sigaction(SIGXFSZ, &m_savedAction, nullptr);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    bool m_ok = false;
-    rlimit m_saved = {};
-    struct sigaction m_savedAction = {};
-};
-
 // A write refused by the size limit fails each log's stream: the files keep
 // what they had, every record is still forwarded, also after the limit is
 // lifted, and the process goes on.
@@ -544,7 +513,7 @@ TEST(WriteFailure, FileSizeLimitLinux) {
     Strings refused;
     {
         // The smaller file is full at once, the larger one is past the limit.
-        ScopedFileSizeLimit limit(static_cast<rlim_t>(std::min(runtimeBefore.size(), assertBefore.size())));
+        dvrecords::ScopedFileSizeLimit limit(static_cast<rlim_t>(std::min(runtimeBefore.size(), assertBefore.size())));
         ASSERT_TRUE(limit.ok());
         refused = WriteOneOfEach(20);
         EXPECT_TRUE(DvLoggerTestAccess::file(*Runtime()).fail());
@@ -580,8 +549,8 @@ TEST(WriteFailure, FullFileSystemLinux) {
     dvtest::ScopedEnv logDir("LOGGING_DIR", mountPoint.c_str());
     bool assertEnabled = false;
     ASSERT_TRUE(InitializeLogger(&assertEnabled, 0, nullptr));
-    const std::string runtimePath = FindLog(mountPoint, "_runtime.log");
-    const std::string assertPath = FindLog(mountPoint, "_assert.log");
+    const std::string runtimePath = dvtest::FindLog(mountPoint, "_runtime.log");
+    const std::string assertPath = dvtest::FindLog(mountPoint, "_assert.log");
     ASSERT_EQ(dvtest::ReadFileBytes(runtimePath), kRuntimeHeader);
     ASSERT_EQ(dvtest::ReadFileBytes(assertPath), kAssertHeader);
     const std::size_t deliveredBefore = dvrecords::Delivered().size();

@@ -6,25 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "log_lines.h"
 #include "logger_test_access.h"
-#include "ostrin/ostrin_test.h"
 #include "runtime_log/runtime_logger.h"
 #include "test_support.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <sys/stat.h>
-#endif
-
 namespace {
 
-namespace OTest = OstrinA500::Test;
-
 const char kSep = dvtest::PathSeparator();
-const std::string kNameStem = "unit_tests_4711_2024-3-5-14-7-9";
-const std::string kRuntimeFirstLine =
-    "\xEF\xBB\xBF" "TIMESTAMP\tTHREAD_ID\tFILENAME\tLINE_NUMBER\tLOGGED_DATA\tLEVEL\r\r\n";
+const std::string kNameStem = dvtest::NameStem("unit_tests");
+const std::string kRuntimeFirstLine = dvtest::kRuntimeHeader;
 
 struct NameCase {
     const char* what;
@@ -91,8 +82,7 @@ using dvtest::MakeDirectory;
 class FollowOn : public ::testing::Test {
 protected:
     void SetUp() override {
-        OTest::SetFixedClock(2024, 3, 5, 14, 7, 9);
-        OTest::ForceProcessId(4711);
+        dvtest::FixClockAndProcessId();
         logger.SetLogDirectory(dir.path().c_str());
         ASSERT_TRUE(logger.OpenLogFile());
         first = DvLoggerTestAccess::logPath(logger);

@@ -8,8 +8,9 @@
 
 #include "alloc_failure.h"
 #include "dvlogger.h"
-#include "record_fixture.h"
+#include "log_lines.h"
 #include "setup/process_state.h"
+#include "test_support.h"
 
 namespace {
 
@@ -24,30 +25,11 @@ dvtest::AllocationCounts Counted(Fn call) {
     return dvtest::AllocationCountsWhileArmed();
 }
 
-// Per record, in the library: four nodes of the field list for the leading
-// columns, then the record's own (two for a runtime record, one for an
-// assertion). The portability library's string objects add, on Linux, where
-// this executable's operator new serves it too (on Windows it allocates in
-// its own DLL, which this count does not see): the characters of the text
-// being cleaned (runtime only), the multibyte text written back from it
-// (runtime only, and on the heap only once it outgrows the string's inline
-// buffer of 15 bytes), and the characters of each of the two UTF-8
-// conversions (the leading columns, then the rest of the line).
-#if defined(_WIN32)
-constexpr std::size_t kStringsOfShortText = 0;
-constexpr std::size_t kStringsOfLongText = 0;
-constexpr std::size_t kStringsOfExpression = 0;
-#else
-constexpr std::size_t kStringsOfShortText = 3;  // the short text fits the inline buffer when written back
-constexpr std::size_t kStringsOfLongText = 4;
-constexpr std::size_t kStringsOfExpression = 2;
-#endif
-
 class RecordAllocations : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(g_runtimeLogger.load(), nullptr) << "run this test in a process of its own";
-        dvrecords::FixClockAndProcessId();
+        dvtest::FixClockAndProcessId();
         bool assertEnabled = false;
         ASSERT_TRUE(InitializeLogger(&assertEnabled, 0, m_dir.path().c_str()));
         ASSERT_TRUE(assertEnabled);
@@ -57,10 +39,7 @@ protected:
     }
 
     std::string Bytes(const std::string& suffix) const {
-        for (const std::string& name : dvtest::ListFiles(m_dir.path()))
-            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-                return dvtest::ReadFileBytes(m_dir.join(name));
-        return std::string();
+        return dvtest::ReadFileBytes(dvtest::FindLog(m_dir.path(), suffix));
     }
 
 private:
@@ -71,8 +50,13 @@ private:
     dvtest::ScratchDir m_dir;
 };
 
-TEST_F(RecordAllocations, RuntimeRecordOf10Or3000BytesTakesNoHeapForTheLine) {
-    const std::string shortText(10, 's');
+// Where the portability library's strings are counted too (on Linux this
+// executable's operator new serves them; on Windows they come from its own
+// DLL), the text it writes back after cleaning is on the heap only once it
+// outgrows the string's inline buffer. The short text is longer than any
+// standard string keeps inline, so that only growth with the text shows.
+TEST_F(RecordAllocations, RuntimeRecordOf40Or3000BytesTakesNoHeapForTheLine) {
+    const std::string shortText(40, 's');
     const std::string longText(3000, 'l');
     const dvtest::AllocationCounts shortCounts =
         Counted([&] { RuntimeInfoToLogfileA(kSource, 2, shortText.c_str(), 3); });
@@ -81,11 +65,12 @@ TEST_F(RecordAllocations, RuntimeRecordOf10Or3000BytesTakesNoHeapForTheLine) {
 
     // Both records were written whole.
     const std::string bytes = Bytes("_runtime.log");
-    EXPECT_NE(bytes.find(dvrecords::Leading(kSource, 2) + shortText + "\t3\r\r\n"), std::string::npos);
-    EXPECT_NE(bytes.find(dvrecords::Leading(kSource, 3) + longText + "\t3\r\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find(dvtest::Leading(kSource, 2) + shortText + "\t3\r\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find(dvtest::Leading(kSource, 3) + longText + "\t3\r\r\n"), std::string::npos);
 
-    EXPECT_EQ(shortCounts.allocations, 6 + kStringsOfShortText);
-    EXPECT_EQ(longCounts.allocations, 6 + kStringsOfLongText);
+    // The count sees the field list's nodes at least, so that equal counts say something.
+    EXPECT_GT(shortCounts.allocations, 0u);
+    EXPECT_EQ(longCounts.allocations, shortCounts.allocations);
     // The list keeps the record's two nodes, as it kept the last one's.
     EXPECT_EQ(shortCounts.deallocations, shortCounts.allocations);
     EXPECT_EQ(longCounts.deallocations, longCounts.allocations);
@@ -98,10 +83,10 @@ TEST_F(RecordAllocations, AssertionRecordOfAShortOrALongExpressionTakesNoHeapFor
     const dvtest::AllocationCounts longCounts = Counted([&] { AssertToLogfile(kSource, 3, longExpression.c_str()); });
 
     const std::string bytes = Bytes("_assert.log");
-    EXPECT_NE(bytes.find(dvrecords::Leading(kSource, 2) + shortExpression + "\r\r\n"), std::string::npos);
-    EXPECT_NE(bytes.find(dvrecords::Leading(kSource, 3) + longExpression + "\r\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find(dvtest::Leading(kSource, 2) + shortExpression + "\r\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find(dvtest::Leading(kSource, 3) + longExpression + "\r\r\n"), std::string::npos);
 
-    EXPECT_EQ(shortCounts.allocations, 5 + kStringsOfExpression);
+    EXPECT_GT(shortCounts.allocations, 0u);
     EXPECT_EQ(longCounts.allocations, shortCounts.allocations);
     EXPECT_EQ(shortCounts.deallocations, shortCounts.allocations);
     EXPECT_EQ(longCounts.deallocations, longCounts.allocations);

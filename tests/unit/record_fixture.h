@@ -1,56 +1,43 @@
 // A logger opened on a file of its own in a scratch directory, with the
 // clock and the process id fixed so that whole lines can be written out as
-// literals; and small file helpers for the record tests.
+// literals (log_lines.h); the tracing device to forward to; records of many
+// threads; and small file helpers for the record tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <streambuf>
 #include <string>
+#include <thread>
 #include <vector>
 
-#if defined(_WIN32)
-#include <direct.h>
-#else
-#include <sys/stat.h>
-#endif
-
+#include "log_lines.h"
 #include "logger/device_holder.h"
 #include "logger_test_access.h"
 #include "nimbrel/nimbrel.h"
 #include "nimbrel/nimbrel_test.h"
-#include "ostrin/ostrin_test.h"
 #include "test_support.h"
 
 namespace dvrecords {
 
-constexpr uint32_t kProcessId = 4711;
-// The TIMESTAMP column that the fixed clock below gives.
-constexpr const char kTimestamp[] = "2024-3-5-14-7-9";
-
-// The first lines of the two logs, as the file holds them.
-constexpr const char kRuntimeHeader[] =
-    "\xEF\xBB\xBF" "TIMESTAMP\tTHREAD_ID\tFILENAME\tLINE_NUMBER\tLOGGED_DATA\tLEVEL\r\r\n";
-constexpr const char kAssertHeader[] =
-    "\xEF\xBB\xBF" "TIMESTAMP\tTHREAD_ID\tFILENAME\tLINE_NUMBER\tEXPRESSION\r\r\n";
-
-inline void FixClockAndProcessId() {
-    OstrinA500::Test::SetFixedClock(2024, 3, 5, 14, 7, 9);
-    OstrinA500::Test::ForceProcessId(kProcessId);
-}
-
-// The four leading columns of a record, each with its tab.
-inline std::string Leading(const std::string& source, int line) {
-    return std::string(kTimestamp) + "\t4711\t" + source + "\t" + std::to_string(line) + "\t";
-}
-
-// Registers a tracing device for forwarding, once per process, and forgets
-// what earlier tests of the same process delivered.
-inline void RegisterDevice() {
-    if (g_device.get() == nullptr)
-        g_device.adopt(new Nimbrel400::Admin::Device(Nimbrel400::Admin::main_device_admin().get_state()));
+// The tracing device that forwarding sends to, registered once per process
+// (the holder takes a device only while it is empty); what earlier tests of
+// the same process delivered is forgotten.
+inline Nimbrel400::Admin::Device* RegisterDevice() {
+    if (g_device.get() == nullptr) {
+        Nimbrel400::Admin::State state;
+        state.info.name("dvlogger");
+        g_device.adopt(new Nimbrel400::Admin::Device(state));
+    }
     Nimbrel400::Test::ClearDelivered();
+    return g_device.get();
 }
 
 inline std::vector<std::string> Delivered() {
@@ -91,7 +78,7 @@ template <class L>
 class OpenLog {
 public:
     explicit OpenLog(bool forward = false) : m_logger(new L) {
-        FixClockAndProcessId();
+        dvtest::FixClockAndProcessId();
         if (forward) {
             RegisterDevice();
             m_logger->EnableForwarding();
@@ -118,6 +105,56 @@ private:
     bool m_opened = false;
     std::string m_firstPath;
 };
+
+// The first file of log without its first line, which must be header.
+template <class L>
+std::string Records(const OpenLog<L>& log, const std::string& header) {
+    const std::string bytes = log.bytes();
+    EXPECT_EQ(bytes.substr(0, header.size()), header) << dvtest::Printable(bytes.substr(0, 80));
+    return bytes.size() < header.size() ? std::string() : bytes.substr(header.size());
+}
+
+// Records of many threads at once on one logger: kThreads threads, each
+// writing kRecordsPerThread records with the source ThreadSource(thread).
+constexpr int kThreads = 8;
+constexpr int kRecordsPerThread = 500;
+
+inline std::string ThreadSource(int thread) { return "thread" + std::to_string(thread) + ".cpp"; }
+
+// Runs write(thread, i) for every record i of every thread, the threads at
+// once, and waits for them.
+template <class Write>
+void WriteFromThreads(Write write) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&write, t] {
+            for (int i = 0; i < kRecordsPerThread; ++i) write(t, i);
+        });
+    for (std::thread& th : threads) th.join();
+}
+
+// The record lines that WriteFromThreads left (without their line ends):
+// each has the given number of tabs and is record i of its thread whole,
+// its leading columns followed by rest(thread, i); each thread's records in
+// their order, none lost.
+inline void ExpectWholeRecordsInThreadOrder(const std::vector<std::string>& lines, std::ptrdiff_t tabs,
+                                            const std::function<std::string(int, int)>& rest) {
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kRecordsPerThread));
+    std::vector<int> next(kThreads, 0);
+    for (const std::string& line : lines) {
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), tabs) << dvtest::Printable(line);
+        // Rebuild the line from what it claims to be; a mixed or cut line
+        // cannot match its own rebuild.
+        const std::size_t file = line.find("\tthread");
+        ASSERT_NE(file, std::string::npos) << dvtest::Printable(line);
+        const int t = std::atoi(line.c_str() + file + 7);
+        ASSERT_GE(t, 0);
+        ASSERT_LT(t, kThreads);
+        const int i = next[t]++;
+        EXPECT_EQ(line, dvtest::Leading(ThreadSource(t), i) + rest(t, i));
+    }
+    EXPECT_EQ(next, std::vector<int>(kThreads, kRecordsPerThread));
+}
 
 }  // namespace dvrecords
 

@@ -3,40 +3,30 @@
 // threads on one logger.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <climits>
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
-
-#if !defined(_WIN32)
-#include <csignal>
-#include <sys/resource.h>
-#endif
 
 #include "record_fixture.h"
 #include "runtime_log/runtime_logger.h"
 
+#if !defined(_WIN32)
+#include "file_size_limit.h"
+#endif
+
 namespace {
 
-using dvrecords::Leading;
-using dvrecords::kRuntimeHeader;
+using dvtest::Leading;
+using dvtest::kRuntimeHeader;
 using dvtest::Printable;
+using dvrecords::Records;
 using Log = dvrecords::OpenLog<RuntimeLogger>;
 using Strings = std::vector<std::string>;
 
 constexpr int64_t kLimit = 209715200;
 const std::string kHeader = kRuntimeHeader;
-
-// The file without its first line; the first line must be the header.
-std::string Records(const Log& log) {
-    const std::string bytes = log.bytes();
-    EXPECT_EQ(bytes.substr(0, kHeader.size()), kHeader) << Printable(bytes.substr(0, 80));
-    return bytes.size() < kHeader.size() ? std::string() : bytes.substr(kHeader.size());
-}
 
 std::string FollowOnName(const std::string& path, const char* number) {
     const std::size_t at = path.rfind("_runtime.log");
@@ -93,7 +83,7 @@ TEST(RuntimeLoggerRecord, LinesAsStoredInTheFile) {
         EXPECT_EQ(added, c.expected) << c.name << "\n got " << Printable(added) << "\nwant " << Printable(c.expected);
         expected += c.expected;
     }
-    EXPECT_EQ(Records(log), expected);
+    EXPECT_EQ(Records(log, kHeader), expected);
 }
 
 TEST(RuntimeLoggerRecord, EveryLevelIsWrittenWhateverTheLoggerLevel) {
@@ -106,7 +96,7 @@ TEST(RuntimeLoggerRecord, EveryLevelIsWrittenWhateverTheLoggerLevel) {
         expected += Leading("lvl.cpp", 1) + "r\t-7\r\r\n";
         EXPECT_EQ(log->GetLevel(), held);
     }
-    EXPECT_EQ(Records(log), expected);
+    EXPECT_EQ(Records(log, kHeader), expected);
 }
 
 TEST(RuntimeLoggerRecord, TextOf3999BytesIsWrittenWholeAnd4000GiveFailureLine) {
@@ -123,7 +113,7 @@ TEST(RuntimeLoggerRecord, TextOf3999BytesIsWrittenWholeAnd4000GiveFailureLine) {
                                  "2024-3-5-14-7-9\t4711\tlen.cpp\t11\tLog Message too Long\t-3\r\n" +
                                  "2024-3-5-14-7-9\t4711\tlen.cpp\t12\tLog Message too Long\t4\r\n" +
                                  Leading("len.cpp", 13) + "after\t5\r\r\n";
-    const std::string records = Records(log);
+    const std::string records = Records(log, kHeader);
     EXPECT_EQ(records, expected) << Printable(records.substr(records.size() > 300 ? records.size() - 300 : 0));
 }
 
@@ -134,7 +124,7 @@ TEST(RuntimeLoggerRecord, LongestSourceNameWithLongestTextStillFits) {
     const std::string text(3999, 't');
     log->WriteRecord(name.c_str(), INT_MIN, text.c_str(), INT_MIN);
     const std::string line = "2024-3-5-14-7-9\t4711\t" + name + "\t-2147483648\t" + text + "\t-2147483648\r\r\n";
-    EXPECT_EQ(Records(log), line);
+    EXPECT_EQ(Records(log, kHeader), line);
 }
 
 TEST(RuntimeLoggerRecord, LengthIsTestedBeforeTheClockIsRead) {
@@ -160,7 +150,7 @@ TEST(RuntimeLoggerRecord, MultibyteTextIsStoredAsUtf8WithItsTabsReplaced) {
     const char* text = "\xC3\xA9\t\xE2\x82\xAC\t\xC3\xBC";
 #endif
     log->WriteRecord("mb.cpp", 3, text, 1);
-    EXPECT_EQ(Records(log), Leading("mb.cpp", 3) + "\xC3\xA9 \xE2\x82\xAC \xC3\xBC\t1\r\r\n");
+    EXPECT_EQ(Records(log, kHeader), Leading("mb.cpp", 3) + "\xC3\xA9 \xE2\x82\xAC \xC3\xBC\t1\r\r\n");
 }
 
 #if defined(_WIN32)
@@ -173,7 +163,7 @@ TEST(RuntimeLoggerRecord, TextWhoseUtf8FormOverflowsTheLineGivesFailureLineWindo
     std::string twoThousand;
     for (int i = 0; i < 2000; ++i) twoThousand += "\xC3\xA9";
     log->WriteRecord("grow.cpp", 5, std::string(2000, '\xE9').c_str(), 7);
-    EXPECT_EQ(Records(log), "2024-3-5-14-7-9\t4711\tgrow.cpp\t4\tLog Message too Long\t6\r\n" +
+    EXPECT_EQ(Records(log, kHeader), "2024-3-5-14-7-9\t4711\tgrow.cpp\t4\tLog Message too Long\t6\r\n" +
                                 Leading("grow.cpp", 5) + twoThousand + "\t7\r\r\n");
 }
 #else
@@ -185,10 +175,10 @@ TEST(RuntimeLoggerRecord, InvalidMultibyteTextGivesFailureLineLinux) {
     log->WriteRecord("bad.cpp", 5, "ok\xFF\tz", 9);
     log->WriteRecord("bad.cpp", 6, "\xC3", 8);  // cut character
     log->WriteRecord("bad.cpp", 7, "fine", 7);
-    EXPECT_EQ(Records(log), "2024-3-5-14-7-9\t4711\tbad.cpp\t5\tLog Message too Long\t9\r\n"
+    EXPECT_EQ(Records(log, kHeader), "2024-3-5-14-7-9\t4711\tbad.cpp\t5\tLog Message too Long\t9\r\n"
                             "2024-3-5-14-7-9\t4711\tbad.cpp\t6\tLog Message too Long\t8\r\n" +
                                 Leading("bad.cpp", 7) + "fine\t7\r\r\n");
-    EXPECT_EQ(dvrecords::Delivered(), (Strings{kHeader.substr(0, kHeader.size() - 3) + "\r\n",
+    EXPECT_EQ(dvrecords::Delivered(), (Strings{dvtest::Forwarded(kHeader),
                                                Leading("bad.cpp", 5), Leading("bad.cpp", 6),
                                                Leading("bad.cpp", 7) + "fine\t7\r\n"}));
 }
@@ -201,7 +191,7 @@ TEST(RuntimeLoggerRecord, UnconvertibleSourceNameGivesNullPointerErrorLinux) {
     ASSERT_TRUE(log.opened());
     log->WriteRecord("bad\xFF.cpp", 5, "text", 1);
     log->WriteRecord("good.cpp", 6, "text", 2);
-    EXPECT_EQ(Records(log), "Null Pointer Error\r\n" + Leading("good.cpp", 6) + "text\t2\r\r\n");
+    EXPECT_EQ(Records(log, kHeader), "Null Pointer Error\r\n" + Leading("good.cpp", 6) + "text\t2\r\r\n");
     const Strings delivered = dvrecords::Delivered();
     ASSERT_EQ(delivered.size(), 3u);
     EXPECT_EQ(delivered[1], "2024-3-5-14-7-9\t4711\tbad\xFF.cpp\t5\t") << Printable(delivered[1]);
@@ -313,25 +303,18 @@ TEST(RuntimeLoggerFollowOn, StreamFailedByFileSizeLimitForwardsOnlyLinux) {
     const int64_t headerSize = dvrecords::FileSize(log.firstPath());
     ASSERT_EQ(headerSize, static_cast<int64_t>(kHeader.size()));
 
-    struct sigaction ignore = {};
-    struct sigaction saved = {};
-    ignore.sa_handler = SIG_IGN;
-    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &saved), 0);
-    rlimit oldLimit = {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
-    rlimit limit = oldLimit;
-    limit.rlim_cur = static_cast<rlim_t>(headerSize);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-
-    log->WriteRecord("full.cpp", 1, "refused", 0);
-    const bool failed = DvLoggerTestAccess::file(log.logger()).fail();
-    log->WriteRecord("full.cpp", 2, "nowhere", 0);
-    log->WriteRecord("full.cpp", 3, "nowhere either", 0);
-    const std::string pathAfter = log.currentPath();
-    log.close();  // whatever the stream still holds meets the limit too
-
-    setrlimit(RLIMIT_FSIZE, &oldLimit);
-    sigaction(SIGXFSZ, &saved, nullptr);
+    bool failed = false;
+    std::string pathAfter;
+    {
+        dvrecords::ScopedFileSizeLimit limit(static_cast<rlim_t>(headerSize));
+        ASSERT_TRUE(limit.ok());
+        log->WriteRecord("full.cpp", 1, "refused", 0);
+        failed = DvLoggerTestAccess::file(log.logger()).fail();
+        log->WriteRecord("full.cpp", 2, "nowhere", 0);
+        log->WriteRecord("full.cpp", 3, "nowhere either", 0);
+        pathAfter = log.currentPath();
+        log.close();  // whatever the stream still holds meets the limit too
+    }
 
     EXPECT_TRUE(failed);
     EXPECT_EQ(pathAfter, log.firstPath());
@@ -354,12 +337,12 @@ TEST(RuntimeLoggerForwarding, HeaderThenFinishedLinesAndLeadingColumnsAfterTooLo
     log->WriteRecord(nullptr, 3, "", -1);
 
     EXPECT_EQ(dvrecords::Delivered(),
-              (Strings{"\xEF\xBB\xBF" "TIMESTAMP\tTHREAD_ID\tFILENAME\tLINE_NUMBER\tLOGGED_DATA\tLEVEL\r\n",
+              (Strings{dvtest::Forwarded(kHeader),
                        "2024-3-5-14-7-9\t4711\tfw.cpp\t1\tone two\t3\r\n",
                        "2024-3-5-14-7-9\t4711\tfw.cpp\t2\t",
                        "2024-3-5-14-7-9\t4711\tNull Pointer Error\t3\t\t-1\r\n"}));
     // The file has one CR more at each record line's end, and the failure line.
-    EXPECT_EQ(Records(log), "2024-3-5-14-7-9\t4711\tfw.cpp\t1\tone two\t3\r\r\n"
+    EXPECT_EQ(Records(log, kHeader), "2024-3-5-14-7-9\t4711\tfw.cpp\t1\tone two\t3\r\r\n"
                             "2024-3-5-14-7-9\t4711\tfw.cpp\t2\tLog Message too Long\t4\r\n"
                             "2024-3-5-14-7-9\t4711\tNull Pointer Error\t3\t\t-1\r\r\n");
 }
@@ -385,63 +368,39 @@ TEST(RuntimeLoggerForwarding, WritesThenForwardsThenFlushes) {
 
 TEST(RuntimeLoggerForwarding, NothingForwardedWhenOffOrWithoutDevice) {
     {
-        // Forwarding on, but no device registered (yet) in this process.
-        Nimbrel400::Admin::Device* saved = g_device.get();
-        g_device.adopt(nullptr);
+        // Forwarding on, but no device registered yet. The holder takes a
+        // device only while empty and keeps it: this half needs a process
+        // where none was registered (ctest runs every test alone).
+        ASSERT_EQ(g_device.get(), nullptr) << "run this test in a process of its own";
         Nimbrel400::Test::ClearDelivered();
         Log log;
         log->EnableForwarding();
         ASSERT_TRUE(log.opened());
         log->WriteRecord("nodev.cpp", 1, "file only", 0);
-        EXPECT_EQ(Records(log), Leading("nodev.cpp", 1) + "file only\t0\r\r\n");
+        EXPECT_EQ(Records(log, kHeader), Leading("nodev.cpp", 1) + "file only\t0\r\r\n");
         EXPECT_TRUE(dvrecords::Delivered().empty());
-        g_device.adopt(saved);
     }
     dvrecords::RegisterDevice();
     Log log;  // forwarding off
     ASSERT_TRUE(log.opened());
     log->WriteRecord("off.cpp", 2, "file only", 0);
-    EXPECT_EQ(Records(log), Leading("off.cpp", 2) + "file only\t0\r\r\n");
+    EXPECT_EQ(Records(log, kHeader), Leading("off.cpp", 2) + "file only\t0\r\r\n");
     EXPECT_TRUE(dvrecords::Delivered().empty());
 }
 
 // --- many threads -------------------------------------------------------------
 
 TEST(RuntimeLoggerConcurrency, RecordsOfManyThreadsStayWholeAndInOrder) {
-    constexpr int kThreads = 8;
-    constexpr int kRecords = 500;
     Log log;
     ASSERT_TRUE(log.opened());
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&log, t] {
-            const std::string source = "thread" + std::to_string(t) + ".cpp";
-            for (int i = 0; i < kRecords; ++i) {
-                const std::string text = "T" + std::to_string(t) + "\tR" + std::to_string(i);
-                log->WriteRecord(source.c_str(), i, text.c_str(), t);
-            }
-        });
-    }
-    for (std::thread& th : threads) th.join();
-
-    const std::vector<std::string> lines = dvtest::SplitRecords(Records(log));
-    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kRecords));
-    std::vector<int> next(kThreads, 0);
-    for (const std::string& line : lines) {
-        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 5) << Printable(line);
-        // Rebuild the line from what it claims to be; a mixed or cut line
-        // cannot match its own rebuild.
-        const std::size_t file = line.find("\tthread");
-        ASSERT_NE(file, std::string::npos) << Printable(line);
-        const int t = std::atoi(line.c_str() + file + 7);
-        ASSERT_GE(t, 0);
-        ASSERT_LT(t, kThreads);
-        const int i = next[t]++;
-        const std::string source = "thread" + std::to_string(t) + ".cpp";
-        EXPECT_EQ(line + "\r\r\n", Leading(source, i) + "T" + std::to_string(t) + " R" + std::to_string(i) +
-                                       "\t" + std::to_string(t) + "\r\r\n");
-    }
-    EXPECT_EQ(next, std::vector<int>(kThreads, kRecords));
+    dvrecords::WriteFromThreads([&log](int t, int i) {
+        const std::string text = "T" + std::to_string(t) + "\tR" + std::to_string(i);
+        log->WriteRecord(dvrecords::ThreadSource(t).c_str(), i, text.c_str(), t);
+    });
+    // The text's tab became a space; the level is the thread's number.
+    dvrecords::ExpectWholeRecordsInThreadOrder(dvtest::SplitRecords(Records(log, kHeader)), 5, [](int t, int i) {
+        return "T" + std::to_string(t) + " R" + std::to_string(i) + "\t" + std::to_string(t);
+    });
 }
 
 }  // namespace

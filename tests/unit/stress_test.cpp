@@ -19,6 +19,7 @@
 
 #include "dvlogger.h"
 #include "export_calls.h"
+#include "log_lines.h"
 #include "logger/device_holder.h"
 #include "nimbrel/nimbrel_test.h"
 #include "ostrin/ostrin.h"
@@ -247,13 +248,6 @@ void CheckForwarded(const std::vector<Nimbrel400::Test::Delivered>& delivered, i
     EXPECT_EQ(index, log.lines.size());
 }
 
-std::string FindLog(const std::string& dir, const std::string& suffix) {
-    for (const std::string& name : dvtest::ListFiles(dir))
-        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-            return dir + dvtest::PathSeparator() + name;
-    return std::string();
-}
-
 TEST(StressTest, AllExportsOfBothLogsFromManyThreadsWhileLevelAndSetUpAreCalled) {
     // The library's set-up lasts for the process; ctest runs each test alone.
     ASSERT_EQ(g_runtimeLogger.load(), nullptr) << "run this test in a process of its own";
@@ -269,8 +263,8 @@ TEST(StressTest, AllExportsOfBothLogsFromManyThreadsWhileLevelAndSetUpAreCalled)
     ASSERT_TRUE(assertEnabled);
     ASSERT_NE(g_device.get(), nullptr);
     const int device = g_device.get()->serial();
-    const std::string runtimePath = FindLog(dir.path(), "_runtime.log");
-    const std::string assertPath = FindLog(dir.path(), "_assert.log");
+    const std::string runtimePath = dvtest::FindLog(dir.path(), "_runtime.log");
+    const std::string assertPath = dvtest::FindLog(dir.path(), "_assert.log");
     ASSERT_FALSE(runtimePath.empty());
     ASSERT_FALSE(assertPath.empty());
 
@@ -332,9 +326,8 @@ TEST(StressTest, AllExportsOfBothLogsFromManyThreadsWhileLevelAndSetUpAreCalled)
     const std::string pid = std::to_string(OstrinA500::KelProcess::GetCurrentProcessID());
     const LogCheck runtimeLog = ReadLog(runtimePath);
     const LogCheck assertLog = ReadLog(assertPath);
-    CheckRecords(runtimeLog, true,
-                 "\xEF\xBB\xBF" "TIMESTAMP\tTHREAD_ID\tFILENAME\tLINE_NUMBER\tLOGGED_DATA\tLEVEL", pid);
-    CheckRecords(assertLog, false, "\xEF\xBB\xBF" "TIMESTAMP\tTHREAD_ID\tFILENAME\tLINE_NUMBER\tEXPRESSION", pid);
+    CheckRecords(runtimeLog, true, dvtest::WithoutLineEnd(dvtest::kRuntimeHeader), pid);
+    CheckRecords(assertLog, false, dvtest::WithoutLineEnd(dvtest::kAssertHeader), pid);
     // No follow-on file and nothing else in the directory.
     EXPECT_EQ(dvtest::ListFiles(dir.path()).size(), 2u);
 
