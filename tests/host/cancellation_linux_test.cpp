@@ -103,7 +103,7 @@ TEST_P(CancelledThreadLinux, EndsCancelledAndLaterRecordsGoOn) {
     for (const std::string& name : files) {
         const bool assertLog = name.find("_assert.log") != std::string::npos;
         const std::string path = dir.join(name);
-        dvhost::ExpectWholeRecords(path, assertLog ? dvhost::kAssertHeader : dvhost::kRuntimeHeader,
+        dvhost::ExpectWholeRecords(path, assertLog ? dvtest::kAssertHeader : dvtest::kRuntimeHeader,
                                    assertLog ? 5 : 6, assertLog ? "cancel.cpp" : "");
         const std::vector<std::string> lines = dvtest::SplitRecords(dvtest::ReadFileBytes(path));
         ASSERT_FALSE(lines.empty());

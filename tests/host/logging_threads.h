@@ -104,7 +104,7 @@ inline void ExpectProcessEndsCleanlyWhileThreadsLog() {
         for (const std::string& name : files) {
             const bool assertLog = name.find("_assert.log") != std::string::npos;
             const std::size_t records = ExpectWholeRecords(
-                logs + dvtest::PathSeparator() + name, assertLog ? kAssertHeader : kRuntimeHeader,
+                logs + dvtest::PathSeparator() + name, assertLog ? dvtest::kAssertHeader : dvtest::kRuntimeHeader,
                 assertLog ? 5 : 6, assertLog ? "before_the_end()" : "before the end");
             // The threads had written before the end came.
             EXPECT_GT(records, 1u) << name;

@@ -22,9 +22,9 @@ TEST(Reload, RoundsWithinOneSecondKeepEveryRecord) {
     dvtest::ScopedEnv assertion("LOGGING_ENABLED_ASSERT", "1");
     dvtest::ScopedEnv noDir("LOGGING_DIR", nullptr);
     dvtest::ScopedEnv noForwarding("LOGGING_ENABLED_NIMBREL", nullptr);
-    dvhost::FixClockAndProcessId();
-    std::string runtimeExpected = dvhost::kRuntimeHeader;
-    std::string assertExpected = dvhost::kAssertHeader;
+    dvtest::FixClockAndProcessId();
+    std::string runtimeExpected = dvtest::kRuntimeHeader;
+    std::string assertExpected = dvtest::kAssertHeader;
     for (int round = 1; round <= 5; ++round) {
         HostLibrary library;
         ASSERT_TRUE(library.Load());
@@ -34,8 +34,8 @@ TEST(Reload, RoundsWithinOneSecondKeepEveryRecord) {
         library.RuntimeInfoToLogfileA("reload.cpp", round, text.c_str(), 0);
         library.AssertToLogfile("reload.cpp", round, text.c_str());
         ASSERT_TRUE(library.Unload());
-        runtimeExpected += dvhost::Leading("reload.cpp", round) + text + "\t0\r\r\n";
-        assertExpected += dvhost::Leading("reload.cpp", round) + text + "\r\r\n";
+        runtimeExpected += dvtest::Leading("reload.cpp", round) + text + "\t0\r\r\n";
+        assertExpected += dvtest::Leading("reload.cpp", round) + text + "\r\r\n";
     }
     const std::string runtimeName = dvhost::LogName("reload_test", "_runtime.log");
     const std::string assertName = dvhost::LogName("reload_test", "_assert.log");
