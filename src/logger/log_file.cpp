@@ -7,12 +7,9 @@
 #include "ostrin/ostrin.h"
 #include "platform/log_stream.h"
 #include "platform/module_guards.h"
-#include "platform/win32_api.h"
+#include "win32/win32_api.h"
 
 DV_MODULE_GUARDS(DV_PRIORITY_OTHER_UNIT)
-
-char g_hostExePath[260];
-char g_hostExeName[256];
 
 namespace {
 
