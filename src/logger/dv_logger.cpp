@@ -8,9 +8,6 @@
 
 DV_MODULE_GUARDS(DV_PRIORITY_OTHER_UNIT)
 
-char g_hostExePath[kHostExePathSize];
-char g_hostExeName[kHostExeNameSize];
-
 DvLogger::DvLogger() : m_lock(), m_file(), m_fields(), m_open(false), m_forward(false) {
     dvplatform::PrepareLogStream(m_file);
     m_suffix[0] = '\0';

@@ -19,11 +19,6 @@ constexpr std::size_t kMaxPathChars = kPathSize - 1;
 constexpr std::size_t kLineBufferSize = 5096;    // one header or record line with its NUL
 constexpr std::size_t kMaxSourceNameChars = 1000;
 
-// The host executable's path and base name, shared by both loggers.
-constexpr std::size_t kHostExePathSize = 260;  // with its terminator
-constexpr std::size_t kHostExeNameSize = 256;  // with its terminator
-extern char g_hostExePath[kHostExePathSize];
-extern char g_hostExeName[kHostExeNameSize];
 
 class DvLogger {
 public:

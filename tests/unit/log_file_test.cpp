@@ -10,6 +10,7 @@
 
 #include "assert_log/assert_logger.h"
 #include "logger/device_holder.h"
+#include "logger/host_executable.h"
 #include "logger_test_access.h"
 #include "nimbrel/nimbrel_test.h"
 #include "ostrin/ostrin_test.h"
