@@ -19,9 +19,6 @@ constexpr std::size_t kMaxPathChars = kPathSize - 1;
 constexpr std::size_t kLineBufferSize = 5096;    // one header or record line with its NUL
 constexpr std::size_t kMaxSourceNameChars = 1000;
 
-// The host executable's path and base name, shared by both loggers.
-extern char g_hostExePath[260];
-extern char g_hostExeName[256];
 
 class DvLogger {
 public:

@@ -3,29 +3,18 @@
 #include <cstring>
 
 #include "logger/dv_logger.h"
+#include "logger/host_executable.h"
 #include "logger/timestamp.h"
 #include "ostrin/ostrin.h"
 #include "platform/log_stream.h"
 #include "platform/module_guards.h"
-#include "platform/win32_api.h"
 
 DV_MODULE_GUARDS(DV_PRIORITY_OTHER_UNIT)
-
-char g_hostExePath[260];
-char g_hostExeName[256];
 
 namespace {
 
 // Limit of base name, process-id piece and timestamp together.
 constexpr std::size_t kMaxNamePieces = 260;
-
-void ReadHostExecutableName() {
-    char name[sizeof g_hostExePath];
-    _splitpath(g_hostExePath, nullptr, nullptr, name, nullptr);
-    const std::size_t length = strnlen(name, sizeof g_hostExeName - 1);
-    std::memcpy(g_hostExeName, name, length);
-    g_hostExeName[length] = '\0';
-}
 
 }  // namespace
 
@@ -52,9 +41,7 @@ bool DvLogger::OpenLogFile() {
 }
 
 bool DvLogger::ComposeLogPath() {
-    if (GetModuleFileNameA(GetModuleHandleA(nullptr), g_hostExePath, sizeof g_hostExePath) == 0)
-        return false;
-    ReadHostExecutableName();
+    if (!ReadHostExecutable()) return false;
 
     char timestamp[kTimestampSize];
     FormatLocalTimestamp(timestamp, sizeof timestamp);

@@ -1,6 +1,6 @@
 #include "platform/detach_hook.h"
 #include "platform/module_guards.h"
-#include "platform/win32_api.h"
+#include "win32/win32_api.h"
 
 DV_MODULE_GUARDS(DV_PRIORITY_OTHER_UNIT)
 

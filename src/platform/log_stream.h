@@ -1,6 +1,8 @@
 // How a log file is opened: for output, created when missing, written after
-// the bytes it already holds, shareable with other processes, and in text mode so that every
-// line feed is stored as a carriage return and a line feed.
+// the bytes it already holds, shareable with other processes, and in text
+// mode so that every line feed is stored as a carriage return and a line
+// feed. log_stream.cpp holds what both platforms share, log_stream_<platform>.cpp
+// the rest.
 #pragma once
 
 #include <cstddef>
@@ -8,12 +10,9 @@
 
 namespace dvplatform {
 
-// The separator put between the log directory and the file name.
-#if defined(_WIN32)
-constexpr char kPathSeparator = '\\';
-#else
-constexpr char kPathSeparator = '/';
-#endif
+// The separator put between the log directory and the file name: a
+// backslash on Windows, a slash elsewhere.
+extern const char kPathSeparator;
 
 // Whether the directory's last character is kPathSeparator. In a double-byte
 // ANSI code page (932, 936, 949, 950) a trail byte may be 0x5C, so on Windows

@@ -43,6 +43,8 @@ protected:
 
 }  // namespace
 
+const char kPathSeparator = '/';
+
 // In UTF-8 no byte of a multibyte character is a slash.
 bool EndsInPathSeparator(const char* dir, std::size_t length) {
     return length != 0 && dir[length - 1] == kPathSeparator;
@@ -50,11 +52,6 @@ bool EndsInPathSeparator(const char* dir, std::size_t length) {
 
 void PrepareLogStream(std::fstream& stream) {
     stream.imbue(std::locale(std::locale::classic(), new CrLfFacet));
-}
-
-void OpenLogStream(std::fstream& stream, const char* path) {
-    // open() of an fstream already holding a file fails and sets failbit.
-    stream.open(path, std::ios_base::out | std::ios_base::app);
 }
 
 }  // namespace dvplatform

@@ -1,10 +1,12 @@
 #include "platform/log_stream.h"
 #include "platform/module_guards.h"
-#include "platform/win32_api.h"
+#include "win32/win32_api.h"
 
 DV_MODULE_GUARDS(DV_PRIORITY_OTHER_UNIT)
 
 namespace dvplatform {
+
+const char kPathSeparator = '\\';
 
 bool EndsInPathSeparator(const char* dir, std::size_t length) {
     // From the start: a byte before 0x5C that could be a lead byte may itself
@@ -17,9 +19,5 @@ bool EndsInPathSeparator(const char* dir, std::size_t length) {
 // The C runtime's default text mode already stores LF as CR LF, and the
 // stream library opens with _SH_DENYNO.
 void PrepareLogStream(std::fstream&) {}
-
-void OpenLogStream(std::fstream& stream, const char* path) {
-    stream.open(path, std::ios_base::out | std::ios_base::app);
-}
 
 }  // namespace dvplatform

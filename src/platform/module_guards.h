@@ -10,6 +10,11 @@
 #define DV_PRIORITY_CORE_UNIT 1200
 #define DV_PRIORITY_RUNTIME_UNIT 1300
 #define DV_PRIORITY_OTHER_UNIT 1400
+// A unit's own static objects, built right after the guard pairs of its
+// priority and destroyed right before them.
+#define DV_PRIORITY_UNIT_OBJECTS(unit) ((unit) + 1)
+// After every unit's guards and objects: what must be built last.
+#define DV_PRIORITY_LAST (DV_PRIORITY_OTHER_UNIT + 50)
 
 #define DV_MODULE_GUARDS(priority)                                                            \
     namespace {                                                                               \

@@ -14,7 +14,7 @@
 
 DV_MODULE_GUARDS(DV_PRIORITY_RUNTIME_UNIT)
 
-LibLock g_levelLock __attribute__((init_priority(DV_PRIORITY_RUNTIME_UNIT + 1)));
+LibLock g_levelLock __attribute__((init_priority(DV_PRIORITY_UNIT_OBJECTS(DV_PRIORITY_RUNTIME_UNIT))));
 
 using dvplatform::WithoutCancellation;
 

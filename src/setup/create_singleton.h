@@ -4,16 +4,15 @@
 #include <atomic>
 
 #include "logger/lib_lock.h"
-#include "platform/detach_hook.h"
+#include "setup/process_state.h"
 
 // Whenever it returns, the instance exists. A creation that throws leaves
 // the pointer empty, so that the next call tries again.
 template <class T>
 void CreateSingleton(std::atomic<T*>& instance) {
     static LibLock s_lock;
-    // The detach work must run before this lock is destroyed at exit.
-    static const bool s_detachArmed = (dvplatform::ArmDetachHook(), true);
-    (void)s_detachArmed;
+    static const bool s_detachFirst = (KeepDetachWorkFirst(), true);
+    (void)s_detachFirst;
 
     if (instance.load(std::memory_order_acquire) == nullptr) {
         CriticalSectionLock lock(s_lock.get());

@@ -6,7 +6,7 @@
 #include "assert_log/assert_logger.h"
 #include "platform/detach_hook.h"
 #include "platform/module_guards.h"
-#include "platform/win32_api.h"
+#include "win32/win32_api.h"
 #include "runtime_log/runtime_logger.h"
 #include "setup/export_gate.h"
 
@@ -15,9 +15,12 @@ DV_MODULE_GUARDS(DV_PRIORITY_CORE_UNIT)
 std::atomic<RuntimeLogger*> g_runtimeLogger{nullptr};
 std::atomic<AssertLogger*> g_assertLogger{nullptr};
 
-LibLock g_initLock __attribute__((init_priority(DV_PRIORITY_CORE_UNIT + 1)));
-DeviceHolder g_device __attribute__((init_priority(DV_PRIORITY_CORE_UNIT + 1)));
+// In this order: the device goes before the lock at exit.
+LibLock g_initLock __attribute__((init_priority(DV_PRIORITY_UNIT_OBJECTS(DV_PRIORITY_CORE_UNIT))));
+DeviceHolder g_device __attribute__((init_priority(DV_PRIORITY_UNIT_OBJECTS(DV_PRIORITY_CORE_UNIT))));
 ExportGate g_exportGate;
+
+void KeepDetachWorkFirst() { dvplatform::ArmDetachHook(); }
 
 void ExportGate::CloseAndDrain() noexcept {
     m_closed.store(true);
@@ -26,12 +29,14 @@ void ExportGate::CloseAndDrain() noexcept {
 
 namespace {
 
-// Built after every other static object of the library, so that the
-// detach work comes before all their exit-time destructions.
+// Built after every other static object of the library built at load (its
+// priority is the last), so that the detach work comes before all their
+// exit-time destructions; KeepDetachWorkFirst does the same for the objects
+// built later.
 struct DetachArming {
-    DetachArming() { dvplatform::ArmDetachHook(); }
+    DetachArming() { KeepDetachWorkFirst(); }
 };
-DetachArming s_detachArming __attribute__((init_priority(DV_PRIORITY_OTHER_UNIT + 50)));
+DetachArming s_detachArming __attribute__((init_priority(DV_PRIORITY_LAST)));
 
 template <class T>
 void DeleteInstance(std::atomic<T*>& instance) {

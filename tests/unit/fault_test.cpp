@@ -33,7 +33,7 @@
 #include "assert_log/assert_logger.h"
 #include "dvlogger.h"
 #include "export_calls.h"
-#include "platform/win32_api.h"
+#include "win32/win32_api.h"
 #include "record_fixture.h"
 #include "runtime_log/runtime_logger.h"
 #include "setup/process_state.h"

@@ -9,6 +9,7 @@
 #include "assert_log/assert_logger.h"
 #include "log_file_test.h"
 #include "logger/device_holder.h"
+#include "logger/host_executable.h"
 #include "logger_test_access.h"
 #include "nimbrel/nimbrel_test.h"
 #include "ostrin/ostrin_test.h"

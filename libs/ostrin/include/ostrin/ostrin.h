@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "win32_api.h"
+#include "win32/win32_api.h"
 
 #if defined(_WIN32)
 #if defined(OSTRIN_BUILDING)

@@ -1,4 +1,4 @@
-#include "win32_api.h"
+#include "win32/win32_api.h"
 
 #include <string.h>
 #include <unistd.h>
