@@ -11,6 +11,7 @@
 
 #include "file_size_limit.h"
 #include "log_file_test.h"
+#include "logger/host_executable.h"
 #include "logger_test_access.h"
 #include "nimbrel/nimbrel_test.h"
 #include "ostrin/ostrin_test.h"
