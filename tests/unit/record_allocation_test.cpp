@@ -26,21 +26,19 @@ dvtest::AllocationCounts Counted(Fn call) {
 
 // Per record, in the library: four nodes of the field list for the leading
 // columns, then the record's own (two for a runtime record, one for an
-// assertion). The portability library's string objects add, on Linux, where
-// this executable's operator new serves it too (on Windows it allocates in
-// its own DLL, which this count does not see): the characters of the text
-// being cleaned (runtime only), the multibyte text written back from it
-// (runtime only, and on the heap only once it outgrows the string's inline
-// buffer of 15 bytes), and the characters of each of the two UTF-8
-// conversions (the leading columns, then the rest of the line).
+// assertion). The portability library's string objects keep a text of up to
+// 512 bytes inside themselves and take the heap only for a longer one; on
+// Linux, where this executable's operator new serves the portability library
+// too (on Windows it allocates in its own DLL, which this count does not
+// see), that is one allocation for each string that holds the long text:
+// the one that cleans it (runtime only) and the UTF-8 conversion of the
+// columns behind the leading ones.
 #if defined(_WIN32)
-constexpr std::size_t kStringsOfShortText = 0;
 constexpr std::size_t kStringsOfLongText = 0;
-constexpr std::size_t kStringsOfExpression = 0;
+constexpr std::size_t kStringsOfLongExpression = 0;
 #else
-constexpr std::size_t kStringsOfShortText = 3;  // the short text fits the inline buffer when written back
-constexpr std::size_t kStringsOfLongText = 4;
-constexpr std::size_t kStringsOfExpression = 2;
+constexpr std::size_t kStringsOfLongText = 2;
+constexpr std::size_t kStringsOfLongExpression = 1;
 #endif
 
 class RecordAllocations : public ::testing::Test {
@@ -84,7 +82,7 @@ TEST_F(RecordAllocations, RuntimeRecordOf10Or3000BytesTakesNoHeapForTheLine) {
     EXPECT_NE(bytes.find(dvrecords::Leading(kSource, 2) + shortText + "\t3\r\r\n"), std::string::npos);
     EXPECT_NE(bytes.find(dvrecords::Leading(kSource, 3) + longText + "\t3\r\r\n"), std::string::npos);
 
-    EXPECT_EQ(shortCounts.allocations, 6 + kStringsOfShortText);
+    EXPECT_EQ(shortCounts.allocations, 6u);
     EXPECT_EQ(longCounts.allocations, 6 + kStringsOfLongText);
     // The list keeps the record's two nodes, as it kept the last one's.
     EXPECT_EQ(shortCounts.deallocations, shortCounts.allocations);
@@ -101,8 +99,8 @@ TEST_F(RecordAllocations, AssertionRecordOfAShortOrALongExpressionTakesNoHeapFor
     EXPECT_NE(bytes.find(dvrecords::Leading(kSource, 2) + shortExpression + "\r\r\n"), std::string::npos);
     EXPECT_NE(bytes.find(dvrecords::Leading(kSource, 3) + longExpression + "\r\r\n"), std::string::npos);
 
-    EXPECT_EQ(shortCounts.allocations, 5 + kStringsOfExpression);
-    EXPECT_EQ(longCounts.allocations, shortCounts.allocations);
+    EXPECT_EQ(shortCounts.allocations, 5u);
+    EXPECT_EQ(longCounts.allocations, 5 + kStringsOfLongExpression);
     EXPECT_EQ(shortCounts.deallocations, shortCounts.allocations);
     EXPECT_EQ(longCounts.deallocations, longCounts.allocations);
 }
