@@ -114,9 +114,9 @@ bool SString_t::fromWChar(const WChar_t* text) {
     m_chars.clear();
     if (text == nullptr) return false;
     size_t n = 0;
-    bool ascii = true;
-    for (; text[n] != 0; ++n) ascii = ascii && static_cast<char16_t>(text[n]) < 0x80;
-    if (ascii && multibyte::AsciiIsItsOwnForm()) {
+    char16_t high = 0;
+    for (; text[n] != 0; ++n) high |= static_cast<char16_t>(text[n]);
+    if (high < 0x80 && multibyte::AsciiIsItsOwnForm()) {
         LoadNarrowed(text, n);
         return true;
     }
