@@ -9,10 +9,15 @@ namespace OstrinA500 {
 
 namespace {
 
-// Whether n bytes are all below 0x80; eight at a time.
+// Whether n bytes are all below 0x80; 32 at a time, then eight.
 bool IsAscii(const char* text, size_t n) {
     uint64_t high = 0;
     size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        uint64_t words[4];
+        std::memcpy(words, text + i, sizeof words);
+        high |= words[0] | words[1] | words[2] | words[3];
+    }
     for (; i + 8 <= n; i += 8) {
         uint64_t word;
         std::memcpy(&word, text + i, sizeof word);
