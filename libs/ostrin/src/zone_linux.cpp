@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 
 #include "zone.h"
 
@@ -70,11 +71,10 @@ struct OffsetCache {
     std::mutex writer;  // one refill at a time
 };
 
-OffsetCache& Cache() {
-    // Never destroyed: records may still be written while static objects go.
-    static OffsetCache* cache = new OffsetCache;
-    return *cache;
-}
+// Built before any code runs and never torn down (nothing in it needs it),
+// so that records written while static objects go still find it.
+OffsetCache g_cache;
+static_assert(std::is_trivially_destructible<OffsetCache>::value, "the cache is never torn down");
 
 bool ReadOffset(int64_t moment, int64_t& utcMinusLocal, bool& daylightSaving) {
     time_t t = static_cast<time_t>(moment);
@@ -106,7 +106,7 @@ bool ReadCache(OffsetCache& cache, bool& filled, int64_t& moment, int64_t& utcMi
 }  // namespace
 
 bool LocalOffset(int64_t moment, int64_t& utcMinusLocal, bool& daylightSaving) {
-    OffsetCache& cache = Cache();
+    OffsetCache& cache = g_cache;
     bool filled = false;
     int64_t cachedMoment = 0;
     EnvironmentView view{};
