@@ -2,6 +2,9 @@
 // eight, each beside its floor: the same line bytes written with only the
 // system calls a record cannot do without (a seek to the end, a position
 // query and one write of the whole line), to a file in the same directory.
+// Where spdlog is installed, its basic file sink writes the text of the
+// RuntimeInfoToLogfileA record in the same rounds, flushed after every
+// record, as a peer.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,6 +17,12 @@
 
 #include "bench_support.h"
 #include "dvlogger.h"
+
+#if defined(DVLOGGER_BENCH_SPDLOG)
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/spdlog.h>
+#endif
 
 namespace {
 
@@ -76,6 +85,41 @@ void SampleLines() {
     }
 }
 
+#if defined(DVLOGGER_BENCH_SPDLOG)
+std::shared_ptr<spdlog::logger> g_peer;
+
+// The same columns as the runtime record: local time, process id, source
+// file, line, text and level, tab-separated, with a CR LF line end.
+void SetUpPeer() {
+    g_peer = spdlog::basic_logger_mt("peer", g_logs.dir + "/peer.log", true);
+    g_peer->set_formatter(std::unique_ptr<spdlog::formatter>(new spdlog::pattern_formatter(
+        "%Y-%m-%d-%H-%M-%S\t%P\t%g\t%#\t%v\t%l", spdlog::pattern_time_type::local, "\r\n")));
+    g_peer->flush_on(spdlog::level::trace);
+    // One record read back, to show the peer writes what it is said to.
+    g_peer->log(spdlog::source_loc{dvbench::kSourceFile, dvbench::kLine, ""}, spdlog::level::info, dvbench::kText100);
+    const std::string line = dvbench::LastLine(g_logs.dir + "/peer.log");
+    if (line.find(std::string("\t") + dvbench::kSourceFile + "\t4242\t" + dvbench::kText100 + "\tinfo\r\n") ==
+        std::string::npos)
+        dvbench::Fail("unexpected line from the peer: " + line);
+    benchmark::AddCustomContext("line_bytes/Peer", std::to_string(line.size()));
+}
+
+void RegisterPeer() {
+    for (int threads : {1, 8}) {
+        benchmark::RegisterBenchmark("Peer/A_text100",
+                                     [](benchmark::State& state) {
+                                         const spdlog::source_loc where{dvbench::kSourceFile, dvbench::kLine, ""};
+                                         for (auto _ : state) g_peer->log(where, spdlog::level::info, dvbench::kText100);
+                                         state.SetItemsProcessed(state.iterations());
+                                     })
+            ->Threads(threads)
+            ->UseRealTime()
+            ->Unit(benchmark::kNanosecond)
+            ->Setup(TrimBetweenRuns);
+    }
+}
+#endif
+
 void RegisterCases() {
     for (Case& c : g_cases) {
         for (int threads : {1, 8}) {
@@ -119,8 +163,16 @@ int main(int argc, char** argv) {
     benchmark::AddCustomContext("scratch", g_logs.dir);
 
     RegisterCases();
+#if defined(DVLOGGER_BENCH_SPDLOG)
+    SetUpPeer();
+    RegisterPeer();
+#endif
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+#if defined(DVLOGGER_BENCH_SPDLOG)
+    g_peer.reset();
+    spdlog::shutdown();
+#endif
 
     close(g_floorFd);
     if (std::getenv("DVLOGGER_BENCH_KEEP") == nullptr) dvbench::RemoveScratch(g_logs.dir);

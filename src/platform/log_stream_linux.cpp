@@ -1,3 +1,4 @@
+#include <cstring>
 #include <locale>
 
 #include "platform/log_stream.h"
@@ -17,15 +18,21 @@ public:
 protected:
     result do_out(state_type&, const char* from, const char* fromEnd, const char*& fromNext, char* to,
                   char* toEnd, char*& toNext) const override {
+        // The runs between line feeds are copied whole.
         while (from != fromEnd) {
-            if (*from == '\n') {
-                if (toEnd - to < 2) break;
-                *to++ = '\r';
-                *to++ = '\n';
-            } else {
-                if (to == toEnd) break;
-                *to++ = *from;
-            }
+            const std::size_t left = static_cast<std::size_t>(fromEnd - from);
+            const char* feed = static_cast<const char*>(std::memchr(from, '\n', left));
+            const char* runEnd = feed != nullptr ? feed : fromEnd;
+            const std::size_t room = static_cast<std::size_t>(toEnd - to);
+            std::size_t run = static_cast<std::size_t>(runEnd - from);
+            if (run > room) run = room;
+            std::memcpy(to, from, run);
+            from += run;
+            to += run;
+            if (from != runEnd || feed == nullptr) break;
+            if (toEnd - to < 2) break;
+            *to++ = '\r';
+            *to++ = '\n';
             ++from;
         }
         fromNext = from;

@@ -8,7 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "platform/module_guards.h"
 
@@ -18,9 +18,6 @@ namespace dvformat {
 namespace {
 
 using Unit = dvlogger_char16;
-// One zero-terminated run of text; the expansion is a list of them until joined.
-using Piece = std::unique_ptr<Unit[]>;
-using PieceList = std::vector<Piece>;
 
 constexpr int32_t kNoPrecision = -1;
 // Widths are signed 32-bit, saturated when the format gives more. A field that
@@ -148,6 +145,49 @@ Unit* Fill(Unit* out, std::size_t count, Unit unit) {
     return out;
 }
 
+// The expanded text, each literal run and each field appended where the one
+// before it ended: on the stack while it is short, on the heap beyond that.
+// A field's units are counted up to its first zero unit, as a joined piece
+// would be.
+class Text {
+public:
+    Text() = default;
+    Text(const Text&) = delete;
+    Text& operator=(const Text&) = delete;
+
+    // Room for n more units, one more always kept for the terminator.
+    Unit* Append(std::size_t n) {
+        if (n >= m_capacity - m_size) Grow(n);
+        Unit* out = m_data + m_size;
+        m_size += n;
+        return out;
+    }
+    const Unit* Terminated() {
+        m_data[m_size] = 0;
+        return m_data;
+    }
+
+private:
+    static constexpr std::size_t kInlineUnits = 256;
+
+    void Grow(std::size_t n) {
+        if (n > SIZE_MAX / sizeof(Unit) / 2 - m_size) throw std::length_error("formatted text too long");
+        std::size_t capacity = 2 * m_capacity;
+        if (capacity < m_size + n + 1) capacity = m_size + n + 1;
+        std::unique_ptr<Unit[]> bigger(new Unit[capacity]);
+        std::char_traits<Unit>::copy(bigger.get(), m_data, m_size);
+        m_heap = std::move(bigger);
+        m_data = m_heap.get();
+        m_capacity = capacity;
+    }
+
+    Unit m_inline[kInlineUnits];
+    std::unique_ptr<Unit[]> m_heap;
+    Unit* m_data = m_inline;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = kInlineUnits;
+};
+
 struct IntegerValue {
     uint32_t magnitude;
     Unit sign;  // 0 when no sign is written
@@ -156,7 +196,7 @@ struct IntegerValue {
     const char* digits;
 };
 
-Piece WriteInteger(const Spec& spec, const IntegerValue& value) {
+void WriteInteger(const Spec& spec, const IntegerValue& value, Text& text) {
     char digits[11];  // 32 bits take at most 11 octal digits
     std::size_t n = 0;
     uint32_t rest = value.magnitude;
@@ -171,96 +211,94 @@ Piece WriteInteger(const Spec& spec, const IntegerValue& value) {
     const std::size_t prefixLength = std::char_traits<char>::length(value.prefix);
     const Layout layout = LayOut(spec, signLength + prefixLength + zeros + n);
 
-    Piece piece(new Unit[layout.total + 1]);
-    Unit* out = piece.get();
+    Unit* out = text.Append(layout.total);
     if (!spec.left && !spec.zero) out = Fill(out, layout.pad, ' ');
     if (value.sign != 0) *out++ = value.sign;
     for (const char* p = value.prefix; *p != '\0'; ++p) *out++ = static_cast<Unit>(*p);
     if (spec.zero && !spec.left) out = Fill(out, layout.pad, '0');
     out = Fill(out, zeros, '0');
     while (n > 0) *out++ = static_cast<Unit>(digits[--n]);
-    if (spec.left) out = Fill(out, layout.pad, ' ');
-    *out = 0;
-    return piece;
+    if (spec.left) Fill(out, layout.pad, ' ');
 }
 
 Unit FlagSign(const Spec& spec) { return spec.plus ? Unit('+') : spec.space ? Unit(' ') : Unit(0); }
 
-Piece WriteSigned(const Spec& spec, int32_t value) {
+void WriteSigned(const Spec& spec, int32_t value, Text& text) {
     const uint32_t bits = static_cast<uint32_t>(value);
     const bool negative = value < 0;
-    return WriteInteger(spec, IntegerValue{negative ? 0u - bits : bits, negative ? Unit('-') : FlagSign(spec), "",
-                                           10, kDecimalDigits});
+    WriteInteger(spec,
+                 IntegerValue{negative ? 0u - bits : bits, negative ? Unit('-') : FlagSign(spec), "", 10,
+                              kDecimalDigits},
+                 text);
 }
 
-Piece WriteUnsigned(const Spec& spec, uint32_t value, unsigned base, const char* digits, const char* prefix) {
-    return WriteInteger(spec, IntegerValue{value, FlagSign(spec), spec.alternate ? prefix : "", base, digits});
+void WriteUnsigned(const Spec& spec, uint32_t value, unsigned base, const char* digits, const char* prefix,
+                   Text& text) {
+    WriteInteger(spec, IntegerValue{value, FlagSign(spec), spec.alternate ? prefix : "", base, digits}, text);
 }
 
-Piece WriteChar(const Spec& spec, Unit unit) {
+void WriteChar(const Spec& spec, Unit unit, Text& text) {
     const Layout layout = LayOut(spec, 1);
-    Piece piece(new Unit[layout.total + 1]);
-    Unit* out = piece.get();
+    // A zero unit ends the field: what stands before it is all that counts.
+    if (unit == 0) {
+        if (!spec.left) Fill(text.Append(layout.pad), layout.pad, ' ');
+        return;
+    }
+    Unit* out = text.Append(layout.total);
     if (!spec.left) out = Fill(out, layout.pad, ' ');
     *out++ = unit;
-    if (spec.left) out = Fill(out, layout.pad, ' ');
-    *out = 0;
-    return piece;
+    if (spec.left) Fill(out, layout.pad, ' ');
 }
 
 // Char is the string's unit type; widen turns one of its units into a Unit.
 template <typename Char, typename Widen>
-Piece WriteString(const Spec& spec, const Char* text, Widen widen) {
+void WriteString(const Spec& spec, const Char* string, Widen widen, Text& text) {
     // Counting stops at the precision, so a string is never read beyond it.
     const std::size_t limit = spec.precision >= 0 ? static_cast<std::size_t>(spec.precision) : SIZE_MAX;
     std::size_t m = 0;
-    while (m < limit && text[m] != 0) ++m;
+    while (m < limit && string[m] != 0) ++m;
     const Layout layout = LayOut(spec, m);
-    Piece piece(new Unit[layout.total + 1]);
-    Unit* out = piece.get();
+    Unit* out = text.Append(layout.total);
     if (!spec.left) out = Fill(out, layout.pad, ' ');
-    for (std::size_t i = 0; i < m; ++i) *out++ = widen(text[i]);
-    if (spec.left) out = Fill(out, layout.pad, ' ');
-    *out = 0;
-    return piece;
+    for (std::size_t i = 0; i < m; ++i) *out++ = widen(string[i]);
+    if (spec.left) Fill(out, layout.pad, ' ');
 }
 
 // Takes the conversion's argument and appends its field, if it has one.
-void AppendField(const Spec& spec, ArgCursor& args, PieceList& pieces) {
+void AppendField(const Spec& spec, ArgCursor& args, Text& text) {
     switch (spec.conversion) {
         case 'd':
         case 'i':
         case 'l':
-            pieces.push_back(WriteSigned(spec, args.NextInt()));
+            WriteSigned(spec, args.NextInt(), text);
             break;
         case 'u':
-            pieces.push_back(WriteUnsigned(spec, args.NextUnsigned(), 10, kDecimalDigits, ""));
+            WriteUnsigned(spec, args.NextUnsigned(), 10, kDecimalDigits, "", text);
             break;
         case 'x':
-            pieces.push_back(WriteUnsigned(spec, args.NextUnsigned(), 16, kLowerHexDigits, "0x"));
+            WriteUnsigned(spec, args.NextUnsigned(), 16, kLowerHexDigits, "0x", text);
             break;
         case 'X':
-            pieces.push_back(WriteUnsigned(spec, args.NextUnsigned(), 16, kUpperHexDigits, "0X"));
+            WriteUnsigned(spec, args.NextUnsigned(), 16, kUpperHexDigits, "0X", text);
             break;
         case 'o':
-            pieces.push_back(WriteUnsigned(spec, args.NextUnsigned(), 8, kOctalDigits, "0"));
+            WriteUnsigned(spec, args.NextUnsigned(), 8, kOctalDigits, "0", text);
             break;
         case 'c':
-            pieces.push_back(WriteChar(spec, static_cast<Unit>(static_cast<uint16_t>(args.NextInt()))));
+            WriteChar(spec, static_cast<Unit>(static_cast<uint16_t>(args.NextInt())), text);
             break;
         case 'C':
-            pieces.push_back(WriteChar(spec, WidenByte(static_cast<unsigned char>(args.NextInt()))));
+            WriteChar(spec, WidenByte(static_cast<unsigned char>(args.NextInt())), text);
             break;
         case 's': {
-            const Unit* text = args.NextPointer<Unit>();
-            pieces.push_back(
-                WriteString(spec, text != nullptr ? text : kNullText16.data(), [](Unit unit) { return unit; }));
+            const Unit* string = args.NextPointer<Unit>();
+            WriteString(spec, string != nullptr ? string : kNullText16.data(), [](Unit unit) { return unit; }, text);
             break;
         }
         case 'S': {
-            const char* text = args.NextPointer<char>();
-            pieces.push_back(WriteString(spec, text != nullptr ? text : kNullText8,
-                                         [](char c) { return WidenByte(static_cast<unsigned char>(c)); }));
+            const char* string = args.NextPointer<char>();
+            WriteString(spec, string != nullptr ? string : kNullText8,
+                        [](char c) { return WidenByte(static_cast<unsigned char>(c)); }, text);
             break;
         }
         default:
@@ -269,41 +307,15 @@ void AppendField(const Spec& spec, ArgCursor& args, PieceList& pieces) {
     }
 }
 
-// A literal run of the format copy, from start up to its next zero unit.
-Piece CopyLiteral(const Unit* start) {
-    const std::size_t length = LengthOf(start);
-    Piece piece(new Unit[length + 1]);
-    std::char_traits<Unit>::copy(piece.get(), start, length);
-    piece[length] = 0;
-    return piece;
-}
-
-// Joins the pieces, each up to its first zero unit, releasing each once it is in.
-Piece Join(PieceList& pieces) {
-    std::size_t total = 1;
-    for (const Piece& piece : pieces) total += LengthOf(piece.get());
-    Piece joined(new Unit[total]);
-    Unit* out = joined.get();
-    for (Piece& piece : pieces) {
-        for (const Unit* in = piece.get(); *in != 0; ++in) *out++ = *in;
-        piece.reset();
-    }
-    *out = 0;
-    return joined;
+// The literal run of the format from start up to end.
+void AppendLiteral(const Unit* start, const Unit* end, Text& text) {
+    const std::size_t length = static_cast<std::size_t>(end - start);
+    std::char_traits<Unit>::copy(text.Append(length), start, length);
 }
 
 void Expand(const char* sourceFile, int line, const Unit* format, int level, ArgCursor& args, RecordFn record) {
-    // Declared in the reverse of their release order: joined text, format copy, piece list.
-    PieceList pieces;
+    Text text;
     const std::size_t n = LengthOf(format);
-    Piece copy(new Unit[n + 1]);
-    std::char_traits<Unit>::copy(copy.get(), format, n + 1);
-    // At most one literal run before each "%" and one after the last: the
-    // list is allocated once instead of growing piece by piece.
-    std::size_t percents = 0;
-    for (std::size_t k = 0; k < n; ++k) percents += format[k] == '%' ? 1 : 0;
-    pieces.reserve(2 * percents + 1);
-
     std::size_t literalStart = 0;
     std::size_t i = 0;
     while (i < n) {
@@ -311,23 +323,19 @@ void Expand(const char* sourceFile, int line, const Unit* format, int level, Arg
             ++i;
             continue;
         }
-        // Ends the literal run before the "%" in the copy; the caller's format stays as it is.
-        copy[i] = 0;
-        if (i > literalStart) pieces.push_back(CopyLiteral(copy.get() + literalStart));
+        if (i > literalStart) AppendLiteral(format + literalStart, format + i, text);
         Spec spec;
         const std::size_t conversion = ParseSpec(format, n, i, spec);
         if (conversion == n) {
             literalStart = n;  // an unfinished specification ends the text
             break;
         }
-        AppendField(spec, args, pieces);
+        AppendField(spec, args, text);
         literalStart = conversion + 1;
         i = conversion + 1;
     }
-    if (literalStart < n) pieces.push_back(CopyLiteral(copy.get() + literalStart));
-
-    Piece joined = Join(pieces);
-    record(sourceFile, line, joined.get(), level);
+    if (literalStart < n) AppendLiteral(format + literalStart, format + n, text);
+    record(sourceFile, line, text.Terminated(), level);
 }
 
 }  // namespace

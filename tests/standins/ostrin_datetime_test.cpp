@@ -4,8 +4,11 @@
 
 #include <time.h>
 
+#include <climits>
 #include <cstdint>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "ostrin/ostrin.h"
 #include "ostrin/ostrin_test.h"
@@ -155,6 +158,80 @@ TEST(OstrinDateTimeLinux, TheMomentsOfTheChange) {
     }
 }
 
+// The two changes of 2024 in Berlin, each with the local times of the last
+// second before it and of the second it happens.
+struct ZoneChange {
+    int64_t moment;
+    const char* before;
+    const char* at;
+};
+const ZoneChange kBerlinChanges[] = {
+    {1711846800, "2024-3-31-1-59-59", "2024-3-31-3-0-0"},    // 02:00 CET is 03:00 CEST
+    {1729990800, "2024-10-27-2-59-59", "2024-10-27-2-0-0"},  // 03:00 CEST is 02:00 CET
+};
+
+// UTC minus local time at the moment as the C runtime gives it.
+int64_t RuntimeOffset(int64_t moment) {
+    time_t t = static_cast<time_t>(moment);
+    struct tm local;
+    if (localtime_r(&t, &local) == nullptr) return INT64_MIN;
+    return -static_cast<int64_t>(local.tm_gmtoff);
+}
+
+TEST(OstrinDateTimeLinux, EverySecondAroundTheChangesHasTheOffsetOfItsOwn) {
+    ScopedTz tz("Europe/Berlin");
+    const STimeZone& zone = STimeZone::TZ_Local();
+    for (const ZoneChange& change : kBerlinChanges) {
+        // Forwards over the change, then back and forth across it.
+        std::vector<int64_t> moments;
+        for (int64_t m = change.moment - 3; m <= change.moment + 3; ++m) moments.push_back(m);
+        for (int i = 0; i < 3; ++i) moments.insert(moments.end(), {change.moment, change.moment - 1});
+        for (int64_t m : moments) {
+            EXPECT_EQ(RuntimeOffset(m), zone.UTCOffset(SDateTime(m), true).GetTotalSeconds()) << m;
+            EXPECT_EQ(RuntimeOffset(m), zone.UTCOffset(SDateTime(m), true).GetTotalSeconds()) << m << " again";
+        }
+        EXPECT_EQ(change.before, LocalTimestamp(SDateTime(change.moment - 1)));
+        EXPECT_EQ(change.at, LocalTimestamp(SDateTime(change.moment)));
+        EXPECT_EQ(change.before, LocalTimestamp(SDateTime(change.moment - 1)));
+    }
+}
+
+TEST(OstrinDateTimeLinux, TheSameMomentFollowsAChangeOfTz) {
+    const SDateTime noon(1705320000);  // 2024-01-15 12:00:00 UTC
+    const struct {
+        const char* tz;
+        int64_t offset;
+    } zones[] = {{"IST-5:30", -19800}, {"EST5EDT", 18000}, {"Europe/Berlin", -3600}, {"IST-5:30", -19800}};
+    for (const auto& z : zones) {
+        ScopedTz tz(z.tz);
+        EXPECT_EQ(z.offset, STimeZone::TZ_Local().UTCOffset(noon, true).GetTotalSeconds()) << z.tz;
+        EXPECT_EQ(z.offset, STimeZone::TZ_Local().UTCOffset(noon, true).GetTotalSeconds()) << z.tz << " again";
+    }
+}
+
+TEST(OstrinDateTimeLinux, ThreadsAskingForDifferentSecondsEachGetTheirOwn) {
+    ScopedTz tz("Europe/Berlin");
+    std::vector<int64_t> moments;
+    for (const ZoneChange& change : kBerlinChanges)
+        for (int64_t m = change.moment - 2; m <= change.moment + 2; ++m) moments.push_back(m);
+    std::vector<int64_t> expected;
+    for (int64_t m : moments) expected.push_back(RuntimeOffset(m));
+
+    std::vector<long> wrong(4, 0);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < wrong.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 2000; ++round) {
+                const std::size_t i = (round * (t + 1) + t) % moments.size();
+                if (STimeZone::TZ_Local().UTCOffset(SDateTime(moments[i]), true).GetTotalSeconds() != expected[i])
+                    ++wrong[t];
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (std::size_t t = 0; t < wrong.size(); ++t) EXPECT_EQ(0, wrong[t]) << "thread " << t;
+}
+
 #endif
 
 TEST_F(OstrinClock, FixedClockGivesTheMomentOfTheLocalTime) {
@@ -219,3 +296,19 @@ TEST_F(OstrinClock, ClockReadingsCountEveryReading) {
     LocalTimestamp(now);
     EXPECT_EQ(start + 2, ot::ClockReadings());
 }
+
+#if !defined(_WIN32)
+
+TEST_F(OstrinClock, FixedMomentSteppingOverTheChangesKeepsTheRealZone) {
+    ScopedTz tz("Europe/Berlin");
+    for (const ZoneChange& change : kBerlinChanges) {
+        ot::SetFixedMoment(change.moment - 1);
+        EXPECT_EQ(change.before, LocalTimestamp(SDateTime::GetCurrentDateTime()));
+        ot::SetFixedMoment(change.moment);
+        EXPECT_EQ(change.at, LocalTimestamp(SDateTime::GetCurrentDateTime()));
+        EXPECT_EQ(RuntimeOffset(change.moment),
+                  STimeZone::TZ_Local().UTCOffset(SDateTime::GetCurrentDateTime(), true).GetTotalSeconds());
+    }
+}
+
+#endif

@@ -14,6 +14,7 @@
 #include "test_support.h"
 
 #if !defined(_WIN32)
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -77,6 +78,27 @@ TEST_F(OstrinJournal, ProcessIdIsTheSystemsUnlessForced) {
     ot::ClearProcessId();
     EXPECT_EQ(SystemPid(), KelProcess::GetCurrentProcessID());
 }
+
+#if !defined(_WIN32)
+
+// The id is the child's own after a fork, also when the parent read it first.
+TEST(OstrinProcessLinux, ProcessIdInAForkedChildIsTheChilds) {
+    ASSERT_EQ(SystemPid(), KelProcess::GetCurrentProcessID());
+    const pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+        const bool own = KelProcess::GetCurrentProcessID() == static_cast<uint32_t>(getpid());
+        const bool again = KelProcess::GetCurrentProcessID() == static_cast<uint32_t>(getpid());
+        _exit(own && again ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ(SystemPid(), KelProcess::GetCurrentProcessID());
+}
+
+#endif
 
 TEST_F(OstrinJournal, WrapperDestructionIsJournalledWithItsAddress) {
     std::string first = UseOneWrapper();

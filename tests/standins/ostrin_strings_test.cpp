@@ -260,6 +260,98 @@ TEST(OstrinStrings, SetAtReadsBytesOnlyUpToTheFirstZero) {
     EXPECT_EQ("xbc", Mbcs(s));
 }
 
+// "é" in the multibyte form of each target.
+#if defined(_WIN32)
+const char kEAcuteMb[] = "\xE9";  // code page 1252
+#else
+const char kEAcuteMb[] = "\xC3\xA9";
+#endif
+
+TEST(OstrinStrings, AsciiTextTakesAWiderCharacterAndKeepsTheRest) {
+    SAnsiString s;
+    ASSERT_TRUE(s.fromMBCS("a\tc"));
+    s.setAt(1, Char(kEAcuteMb));
+    EXPECT_EQ(3u, s.getNChars());
+    EXPECT_EQ(std::string("a\0\0\0", 4), Bytes(s.getAt(0)));
+    EXPECT_EQ(Bytes(Char(kEAcuteMb)), Bytes(s.getAt(1)));
+    EXPECT_EQ(std::string("c\0\0\0", 4), Bytes(s.getAt(2)));
+    s.setAt(2, Char("d"));
+    EXPECT_EQ(std::string("a") + kEAcuteMb + "d", Mbcs(s));
+    EXPECT_EQ("a\xC3\xA9" "d", Utf8(s));
+}
+
+// Texts short enough to be kept inside the string object, and longer ones.
+TEST(OstrinStrings, AsciiTextsOfEveryLengthRoundTripAndCopiesKeepTheirOwn) {
+    for (size_t length : {size_t{0}, size_t{1}, size_t{511}, size_t{512}, size_t{513}, size_t{3000}}) {
+        SCOPED_TRACE(length);
+        std::string text(length, 'x');
+        for (size_t i = 0; i < length; ++i) text[i] = static_cast<char>('a' + i % 26);
+        SAnsiString s;
+        ASSERT_TRUE(s.fromMBCS(text.c_str()));
+        EXPECT_EQ(length, s.getNChars());
+        EXPECT_EQ(length == 0, s.isEmpty());
+        std::vector<char> out(length + 1, '#');
+        EXPECT_EQ(length + 1, s.toMBCS(out.data(), out.size()));
+        EXPECT_EQ(text, std::string(out.data()));
+        EXPECT_EQ(length + 1, s.toUTF8(out.data(), out.size()));
+        EXPECT_EQ(text, std::string(out.data()));
+
+        SString_t copy(s);
+        SString_t assigned;
+        ASSERT_TRUE(assigned.fromMBCS(std::string(700, 'q').c_str()));
+        assigned = s;
+        if (length > 0) s.setAt(length - 1, Char("!"));
+        std::vector<char> fromCopy(length + 1);
+        std::vector<char> fromAssigned(length + 1);
+        ASSERT_NE(0u, copy.toMBCS(fromCopy.data(), fromCopy.size()));
+        ASSERT_NE(0u, assigned.toMBCS(fromAssigned.data(), fromAssigned.size()));
+        EXPECT_EQ(text, std::string(fromCopy.data()));
+        EXPECT_EQ(text, std::string(fromAssigned.data()));
+
+        // Reloaded with a short text, then with one of the other form.
+        ASSERT_TRUE(s.fromMBCS("ab"));
+        EXPECT_EQ("ab", Mbcs(s));
+        ASSERT_TRUE(s.fromMBCS(kEAcuteMb));
+        EXPECT_EQ(1u, s.getNChars());
+        EXPECT_EQ("\xC3\xA9", Utf8(s));
+    }
+}
+
+TEST(OstrinStrings, AsciiUtf16LoadsLikeItsBytes) {
+    const std::string text = "x\tabc " + std::string(600, 'w');
+    std::vector<WChar_t> wide(text.begin(), text.end());
+    wide.push_back(0);
+    SAnsiString s;
+    ASSERT_TRUE(s.fromWChar(wide.data()));
+    EXPECT_EQ(text.size(), s.getNChars());
+    EXPECT_EQ(std::string("\t\0\0\0", 4), Bytes(s.getAt(1)));
+    std::vector<char> out(text.size() + 1);
+    EXPECT_EQ(text.size() + 1, s.toMBCS(out.data(), out.size()));
+    EXPECT_EQ(text, std::string(out.data()));
+}
+
+TEST(OstrinStrings, ToUtf8OfAsciiTextCutsAtTheBound) {
+    SAnsiString s;
+    ASSERT_TRUE(s.fromMBCS("abc"));
+    struct Case {
+        size_t size;
+        size_t result;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {5, 4, std::string("abc\0#", 5)},
+        {4, 4, std::string("abc\0", 4)},
+        {3, 0, std::string("ab\0", 3)},
+        {1, 0, std::string("\0", 1)},
+        {0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        Written w = WriteUtf8(s, c.size);
+        EXPECT_EQ(c.result, w.result) << "size " << c.size;
+        EXPECT_EQ(dvtest::Printable(c.bytes + "#"), dvtest::Printable(w.bytes)) << "size " << c.size;
+    }
+}
+
 #if !defined(_WIN32)
 
 TEST(OstrinStringsLinux, FromMbcsRejectsInvalidUtf8) {

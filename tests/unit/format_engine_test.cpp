@@ -30,7 +30,7 @@ const std::u16string kFallback = u"Exception occurred during formatting";
 // What the fake record function saw. It allocates nothing, so that an
 // injected allocation failure can only hit the engine.
 constexpr std::size_t kMaxCalls = 4;
-constexpr std::size_t kCapacity = 256;
+constexpr std::size_t kCapacity = 1024;
 struct RecordCall {
     const char* file;
     int line;
@@ -312,39 +312,53 @@ bool ExpandWithFailingAllocation(std::size_t n, const Wide& format, dvtest::Allo
 }
 
 TEST_F(FormatEngineTest, EveryFailingAllocationGivesOneFallbackRecordAndLeaksNothing) {
-    const Wide format = W(u"<%5s|%d>tail");
-    const std::u16string expected = u"<  abc|42>tail";
+    const struct {
+        Wide format;
+        std::u16string expected;
+        std::size_t minAllocations;
+    } cases[] = {
+        // Short enough for the engine's own stack: no allocation to fail.
+        {W(u"<%5s|%d>tail"), u"<  abc|42>tail", 0},
+        // Longer than that: the text takes the heap.
+        {W(u"<%5s|%d>") + Wide(300, 't'), u"<  abc|42>" + std::u16string(300, u't'), 1},
+        {W(u"<%400s|%d>tail"), u"<" + std::u16string(397, u' ') + u"abc|42>tail", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected.size());
+        const Wide& format = c.format;
+        const std::u16string& expected = c.expected;
 
-    // How many allocations a successful expansion makes.
-    dvtest::CountAllocations();
-    ExpandWith(kFile, format.c_str(), kAbc.c_str(), 42);
-    dvtest::DisarmAllocationFailure();
-    const dvtest::AllocationCounts clean = dvtest::AllocationCountsWhileArmed();
-    ASSERT_EQ(g_recorder.calls, 1u);
-    ASSERT_EQ(TextOf(0), expected);
-    EXPECT_EQ(clean.deallocations, clean.allocations);
-    // The format copy, five pieces and the joined text at least.
-    ASSERT_GE(clean.allocations, 7u);
+        // How many allocations a successful expansion makes.
+        g_recorder = Recorder{};
+        dvtest::CountAllocations();
+        ExpandWith(kFile, format.c_str(), kAbc.c_str(), 42);
+        dvtest::DisarmAllocationFailure();
+        const dvtest::AllocationCounts clean = dvtest::AllocationCountsWhileArmed();
+        ASSERT_EQ(g_recorder.calls, 1u);
+        ASSERT_EQ(TextOf(0), expected);
+        EXPECT_EQ(clean.deallocations, clean.allocations);
+        ASSERT_GE(clean.allocations, c.minAllocations);
 
-    std::size_t n = 0;
-    for (;; ++n) {
-        ASSERT_LE(n, clean.allocations) << "the failure was never passed";
-        dvtest::AllocationCounts counts{};
-        const bool hit = ExpandWithFailingAllocation(n, format, counts);
-        EXPECT_EQ(counts.deallocations, counts.allocations) << "allocation " << n;
-        ASSERT_EQ(g_recorder.calls, 1u) << "allocation " << n;
-        if (!hit) {
-            EXPECT_EQ(TextOf(0), expected);
-            break;
+        std::size_t n = 0;
+        for (;; ++n) {
+            ASSERT_LE(n, clean.allocations) << "the failure was never passed";
+            dvtest::AllocationCounts counts{};
+            const bool hit = ExpandWithFailingAllocation(n, format, counts);
+            EXPECT_EQ(counts.deallocations, counts.allocations) << "allocation " << n;
+            ASSERT_EQ(g_recorder.calls, 1u) << "allocation " << n;
+            if (!hit) {
+                EXPECT_EQ(TextOf(0), expected);
+                break;
+            }
+            EXPECT_EQ(counts.failures, 1u);
+            EXPECT_EQ(TextOf(0), kFallback) << "allocation " << n;
+            EXPECT_EQ(g_recorder.call[0].file, kFile);
+            EXPECT_EQ(g_recorder.call[0].line, kLine);
+            EXPECT_EQ(g_recorder.call[0].level, kLevel);
         }
-        EXPECT_EQ(counts.failures, 1u);
-        EXPECT_EQ(TextOf(0), kFallback) << "allocation " << n;
-        EXPECT_EQ(g_recorder.call[0].file, kFile);
-        EXPECT_EQ(g_recorder.call[0].line, kLine);
-        EXPECT_EQ(g_recorder.call[0].level, kLevel);
+        // Each allocation of the clean run was made to fail once.
+        EXPECT_EQ(n, clean.allocations);
     }
-    // Each allocation of the clean run was made to fail once.
-    EXPECT_EQ(n, clean.allocations);
 }
 
 TEST(AllocationFailureTest, FailsExactlyTheChosenAllocationAndCounts) {

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <iterator>
 #include <list>
 #include <string>
@@ -374,5 +375,35 @@ TEST_F(RecordLine, ConversionThatOutgrowsTheBufferFailsWindows) {
     buffer[0] = '\0';
     EXPECT_EQ(logger.JoinFields(buffer, static_cast<int32_t>(kLineBufferSize), false), 0u);
     EXPECT_LT(std::strlen(buffer), kLineBufferSize);
+}
+#endif
+
+#if !defined(_WIN32)
+// The zone of the process, with the clock stepping over its daylight-saving
+// changes: every record has the local time of its own second.
+TEST_F(RecordLine, TimestampFollowsTheRealZoneOverItsChangesLinux) {
+    struct Reread {
+        ~Reread() { tzset(); }
+    } reread;  // destroyed after TZ is put back
+    dvtest::ScopedEnv tz("TZ", "Europe/Berlin");
+    tzset();
+    const struct {
+        int64_t moment;
+        const char* expected;
+    } steps[] = {
+        {1711846799, "2024-3-31-1-59-59"},   // the last second of CET
+        {1711846800, "2024-3-31-3-0-0"},     // 02:00 CET is 03:00 CEST
+        {1711846799, "2024-3-31-1-59-59"},
+        {1729990799, "2024-10-27-2-59-59"},  // the last second of CEST
+        {1729990800, "2024-10-27-2-0-0"},    // 03:00 CEST is 02:00 CET
+        {1729990801, "2024-10-27-2-0-1"},
+        {1735689599, "2025-1-1-0-59-59"},    // the year changes at 23:00 UTC
+    };
+    for (const auto& step : steps) {
+        OTest::SetFixedMoment(step.moment);
+        ASSERT_NE(logger.FormatRecordPrefix(buffer, "f.c", 1), 0u);
+        EXPECT_EQ(Columns(buffer)[0], step.expected) << step.moment;
+    }
+    OTest::ClearFixedClock();
 }
 #endif

@@ -5,13 +5,6 @@
 namespace OstrinA500 {
 namespace calendar {
 
-int64_t FloorDiv(int64_t a, int64_t b) {
-    int64_t q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
-
-int64_t FloorMod(int64_t a, int64_t b) { return a - FloorDiv(a, b) * b; }
-
 int64_t DaysFromCivil(int64_t year, int month, int day) {
     year -= month <= 2;
     int64_t era = FloorDiv(year, 400);

@@ -1,4 +1,6 @@
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 
 #include "calendar.h"
 #include "ostrin/ostrin.h"
@@ -10,6 +12,12 @@ namespace OstrinA500 {
 namespace {
 
 const int64_t kHalfYear = 183 * calendar::kSecondsPerDay;
+
+// The date of the day last asked for, packed as day number (32 bits), year
+// (16), month and day (8 each); a day of 0 marks it empty. One moment's date
+// is asked for several times in a row, and the next moments fall on the
+// same day.
+std::atomic<uint64_t> g_lastDate{0};
 
 int64_t SecondOfDay(int64_t moment) { return calendar::FloorMod(moment, calendar::kSecondsPerDay); }
 
@@ -52,11 +60,25 @@ SDateTime SDateTime::GetCurrentDateTime() {
 }
 
 SDate SDateTime::GetDate() const {
+    const int64_t days = calendar::FloorDiv(m_seconds, calendar::kSecondsPerDay);
+    const bool packable = days >= INT32_MIN && days <= INT32_MAX;
+    if (packable) {
+        const uint64_t last = g_lastDate.load(std::memory_order_relaxed);
+        if ((last & 0xFF) != 0 && static_cast<int32_t>(static_cast<uint32_t>(last >> 32)) == days)
+            return SDate(static_cast<int16_t>(static_cast<uint16_t>(last >> 16)), static_cast<uint8_t>(last >> 8),
+                         static_cast<uint8_t>(last));
+    }
     int64_t year = 0;
     int month = 0;
     int day = 0;
-    calendar::CivilFromDays(calendar::FloorDiv(m_seconds, calendar::kSecondsPerDay), year, month, day);
-    return SDate(static_cast<int16_t>(year), static_cast<uint8_t>(month), static_cast<uint8_t>(day));
+    calendar::CivilFromDays(days, year, month, day);
+    const SDate date(static_cast<int16_t>(year), static_cast<uint8_t>(month), static_cast<uint8_t>(day));
+    if (packable)
+        g_lastDate.store(static_cast<uint64_t>(static_cast<uint32_t>(static_cast<int32_t>(days))) << 32 |
+                             static_cast<uint64_t>(static_cast<uint16_t>(date.GetYear())) << 16 |
+                             static_cast<uint64_t>(date.GetMonth()) << 8 | date.GetDay(),
+                         std::memory_order_relaxed);
+    return date;
 }
 
 STime SDateTime::GetTime() const {

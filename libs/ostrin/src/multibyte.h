@@ -18,6 +18,9 @@ bool Encode(const std::u32string& chars, std::string& out);
 // a character can be read or written without a conversion. May say false for
 // any character.
 bool IsItsOwnByte(char32_t c);
+// True when every ASCII text is its own multibyte form, each character the
+// one byte of its value, both ways.
+bool AsciiIsItsOwnForm();
 
 }  // namespace multibyte
 }  // namespace OstrinA500

@@ -19,5 +19,7 @@ bool Encode(const std::u32string& chars, std::string& out) {
 
 bool IsItsOwnByte(char32_t c) { return c < 0x80; }
 
+bool AsciiIsItsOwnForm() { return true; }
+
 }  // namespace multibyte
 }  // namespace OstrinA500

@@ -96,5 +96,10 @@ bool Encode(const std::u32string& chars, std::string& out) {
 // Every character goes through the code page.
 bool IsItsOwnByte(char32_t) { return false; }
 
+// Every ANSI code page, UTF-8 included, keeps the ASCII bytes as they are,
+// and the lead byte of a double-byte code page is never ASCII: a text of
+// ASCII bytes alone holds no double-byte character.
+bool AsciiIsItsOwnForm() { return true; }
+
 }  // namespace multibyte
 }  // namespace OstrinA500

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstring>
 
 #include "multibyte.h"
@@ -6,33 +7,139 @@
 
 namespace OstrinA500 {
 
+namespace {
+
+// Whether n bytes are all below 0x80; 32 at a time, then eight.
+bool IsAscii(const char* text, size_t n) {
+    uint64_t high = 0;
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        uint64_t words[4];
+        std::memcpy(words, text + i, sizeof words);
+        high |= words[0] | words[1] | words[2] | words[3];
+    }
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text + i, sizeof word);
+        high |= word;
+    }
+    for (; i < n; ++i) high |= static_cast<unsigned char>(text[i]);
+    return (high & 0x8080808080808080u) == 0;
+}
+
+// The multibyte form of one character; "?" when it has none of at most four
+// bytes. Kept out of getAt, whose other ways out need no stack frame.
+__attribute__((noinline)) SChar_t EncodedChar(char32_t c) {
+    SChar_t ch = {{0, 0, 0, 0}};
+    std::string bytes;
+    if (!multibyte::Encode(std::u32string(1, c), bytes) || bytes.size() > sizeof ch.bytes) bytes = "?";
+    std::memcpy(ch.bytes, bytes.data(), bytes.size());
+    return ch;
+}
+
+}  // namespace
+
 SString_t::SString_t() = default;
-SString_t::SString_t(const SString_t& other) = default;
-SString_t& SString_t::operator=(const SString_t& other) = default;
-SString_t::~SString_t() = default;
+
+SString_t::SString_t(const SString_t& other) : m_chars(other.m_chars) {
+    LoadBytes(other.m_bytes, other.m_byteCount);
+    m_isBytes = other.m_isBytes;
+}
+
+SString_t& SString_t::operator=(const SString_t& other) {
+    if (this != &other) {
+        m_chars = other.m_chars;
+        LoadBytes(other.m_bytes, other.m_byteCount);
+        m_isBytes = other.m_isBytes;
+    }
+    return *this;
+}
+
+SString_t::~SString_t() { ReleaseBytes(); }
+
+char* SString_t::ReserveBytes(size_t n) {
+    if (n > m_byteCapacity) {
+        char* bigger = new char[n];
+        ReleaseBytes();
+        m_bytes = bigger;
+        m_byteCapacity = n;
+    }
+    return m_bytes;
+}
+
+void SString_t::ReleaseBytes() {
+    if (m_bytes != m_inline) delete[] m_bytes;
+    m_bytes = m_inline;
+    m_byteCapacity = kInlineBytes;
+}
+
+void SString_t::LoadBytes(const char* bytes, size_t n) {
+    m_byteCount = 0;
+    if (n != 0) std::memcpy(ReserveBytes(n), bytes, n);
+    m_byteCount = n;
+}
+
+void SString_t::LoadNarrowed(const WChar_t* units, size_t n) {
+    m_byteCount = 0;
+    char* out = ReserveBytes(n);
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>(units[i]);
+    m_byteCount = n;
+}
+
+void SString_t::WidenToChars() {
+    std::u32string chars(m_byteCount, U'\0');
+    for (size_t i = 0; i < m_byteCount; ++i) chars[i] = static_cast<unsigned char>(m_bytes[i]);
+    m_chars.swap(chars);
+    m_isBytes = false;
+    m_byteCount = 0;
+}
 
 bool SString_t::fromMBCS(const char* text) {
+    m_isBytes = true;
+    m_byteCount = 0;
     m_chars.clear();
     if (text == nullptr) return false;
     const size_t length = std::strlen(text);
+    if (multibyte::AsciiIsItsOwnForm() && IsAscii(text, length)) {
+        LoadBytes(text, length);
+        return true;
+    }
     std::u32string chars;
     // A byte holds at most one character: no growing while decoding.
     chars.reserve(length);
     if (!multibyte::Decode(text, length, chars)) return false;
     m_chars.swap(chars);
+    m_isBytes = false;
     return true;
 }
 
 bool SString_t::fromWChar(const WChar_t* text) {
+    m_isBytes = true;
+    m_byteCount = 0;
     m_chars.clear();
     if (text == nullptr) return false;
     size_t n = 0;
-    while (text[n] != 0) ++n;
+    char16_t high = 0;
+    for (; text[n] != 0; ++n) high |= static_cast<char16_t>(text[n]);
+    if (high < 0x80 && multibyte::AsciiIsItsOwnForm()) {
+        LoadNarrowed(text, n);
+        return true;
+    }
+    m_isBytes = false;
     return unicode::DecodeUtf16(text, n, m_chars);
 }
 
 size_t SString_t::toMBCS(char* buffer, size_t size) const {
     if (buffer == nullptr) return 0;
+    if (m_isBytes) {
+        if (m_byteCount < size) {
+            std::memcpy(buffer, m_bytes, m_byteCount);
+            buffer[m_byteCount] = '\0';
+            return m_byteCount + 1;
+        }
+        if (size > 0) buffer[0] = '\0';
+        return 0;
+    }
     std::string bytes;
     if (multibyte::Encode(m_chars, bytes) && bytes.size() < size) {
         std::memcpy(buffer, bytes.data(), bytes.size());
@@ -45,6 +152,13 @@ size_t SString_t::toMBCS(char* buffer, size_t size) const {
 
 size_t SString_t::toUTF8(char* buffer, size_t size) const {
     if (buffer == nullptr || size == 0) return 0;
+    if (m_isBytes) {
+        // ASCII is its own UTF-8; what does not fit is cut, terminated.
+        const size_t n = m_byteCount < size ? m_byteCount : size - 1;
+        std::memcpy(buffer, m_bytes, n);
+        buffer[n] = '\0';
+        return n == m_byteCount ? n + 1 : 0;
+    }
     // Written in place; the characters are the string's own, so buffer may
     // be the text the string was loaded from.
     size_t length = 0;
@@ -65,28 +179,32 @@ size_t SString_t::toUTF8(char* buffer, size_t size) const {
     return length + 1;
 }
 
-bool SString_t::isEmpty() const { return m_chars.empty(); }
+bool SString_t::isEmpty() const { return m_isBytes ? m_byteCount == 0 : m_chars.empty(); }
 
-size_t SString_t::getNChars() const { return m_chars.size(); }
+size_t SString_t::getNChars() const { return m_isBytes ? m_byteCount : m_chars.size(); }
 
 SChar_t SString_t::getAt(size_t index) const {
-    SChar_t ch = {{0, 0, 0, 0}};
-    if (index >= m_chars.size()) return ch;
-    // Built whole rather than byte by byte into ch: cheaper to return.
+    if (m_isBytes) {
+        if (index >= m_byteCount) return SChar_t{{0, 0, 0, 0}};
+        return SChar_t{{static_cast<unsigned char>(m_bytes[index]), 0, 0, 0}};
+    }
+    if (index >= m_chars.size()) return SChar_t{{0, 0, 0, 0}};
+    // Built whole rather than byte by byte: cheaper to return.
     if (multibyte::IsItsOwnByte(m_chars[index]))
         return SChar_t{{static_cast<unsigned char>(m_chars[index]), 0, 0, 0}};
-    std::string bytes;
-    if (!multibyte::Encode(std::u32string(1, m_chars[index]), bytes) || bytes.size() > sizeof ch.bytes)
-        bytes = "?";
-    std::memcpy(ch.bytes, bytes.data(), bytes.size());
-    return ch;
+    return EncodedChar(m_chars[index]);
 }
 
 void SString_t::setAt(size_t index, const SChar_t& ch) {
-    if (index >= m_chars.size()) return;
+    if (index >= getNChars()) return;
+    // An ASCII character into an ASCII text: one byte for another.
+    if (m_isBytes && ch.bytes[0] != 0 && ch.bytes[0] < 0x80 && ch.bytes[1] == 0) {
+        m_bytes[index] = static_cast<char>(ch.bytes[0]);
+        return;
+    }
     size_t n = 0;
     while (n < sizeof ch.bytes && ch.bytes[n] != 0) ++n;
-    if (n == 1 && multibyte::IsItsOwnByte(ch.bytes[0])) {
+    if (!m_isBytes && n == 1 && multibyte::IsItsOwnByte(ch.bytes[0])) {
         m_chars[index] = ch.bytes[0];
         return;
     }
@@ -94,6 +212,13 @@ void SString_t::setAt(size_t index, const SChar_t& ch) {
     if (!multibyte::Decode(reinterpret_cast<const char*>(ch.bytes), n, decoded)) return;
     // Exactly one character: no NUL (it would end the text), and never two.
     if (decoded.size() != 1) return;
+    if (m_isBytes) {
+        if (decoded[0] < 0x80) {
+            m_bytes[index] = static_cast<char>(decoded[0]);
+            return;
+        }
+        WidenToChars();
+    }
     m_chars[index] = decoded[0];
 }
 

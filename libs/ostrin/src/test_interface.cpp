@@ -18,6 +18,7 @@ struct ClockState {
     // Mirrors fixed, so that the real clock is read without taking the mutex.
     std::atomic<bool> anyFixed{false};
     bool fixed = false;
+    bool zoneFixed = false;
     int64_t moment = 0;
     int64_t utcMinusLocal = 0;
 };
@@ -82,8 +83,8 @@ bool FixedUtcOffset(int64_t& seconds) {
     ClockState& clock = Clock();
     if (!clock.anyFixed.load(std::memory_order_acquire)) return false;
     std::lock_guard<std::mutex> lock(clock.mutex);
-    if (clock.fixed) seconds = clock.utcMinusLocal;
-    return clock.fixed;
+    if (clock.zoneFixed) seconds = clock.utcMinusLocal;
+    return clock.zoneFixed;
 }
 
 bool ForcedTempDirname(std::string& name) {
@@ -126,8 +127,18 @@ void SetFixedClock(int year, int month, int day, int hour, int minute, int secon
     ClockState& clock = Clock();
     std::lock_guard<std::mutex> lock(clock.mutex);
     clock.fixed = true;
+    clock.zoneFixed = true;
     clock.moment = local - offset;
     clock.utcMinusLocal = -offset;
+    clock.anyFixed.store(true, std::memory_order_release);
+}
+
+void SetFixedMoment(int64_t secondsSinceEpoch) {
+    ClockState& clock = Clock();
+    std::lock_guard<std::mutex> lock(clock.mutex);
+    clock.fixed = true;
+    clock.zoneFixed = false;
+    clock.moment = secondsSinceEpoch;
     clock.anyFixed.store(true, std::memory_order_release);
 }
 
@@ -135,6 +146,7 @@ void ClearFixedClock() {
     ClockState& clock = Clock();
     std::lock_guard<std::mutex> lock(clock.mutex);
     clock.fixed = false;
+    clock.zoneFixed = false;
     clock.anyFixed.store(false, std::memory_order_release);
 }
 

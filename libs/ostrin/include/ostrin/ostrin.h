@@ -75,6 +75,24 @@ public:
     void setAt(size_t index, const SChar_t& ch);
 
 private:
+    // Text whose every character is its own single byte in the multibyte
+    // form (ASCII) is kept as those bytes, so that counting, reading and
+    // replacing a character are index operations and writing the text out is
+    // a copy; any other text is kept as its characters in m_chars.
+    static const size_t kInlineBytes = 512;
+
+    void LoadBytes(const char* bytes, size_t n);
+    void LoadNarrowed(const WChar_t* units, size_t n);
+    char* ReserveBytes(size_t n);
+    void ReleaseBytes();
+    // Moves a text kept as bytes into m_chars.
+    void WidenToChars();
+
+    bool m_isBytes = true;
+    size_t m_byteCount = 0;
+    size_t m_byteCapacity = kInlineBytes;
+    char* m_bytes = m_inline;  // m_inline, or the heap for longer texts
+    char m_inline[kInlineBytes];
     std::u32string m_chars;
 };
 

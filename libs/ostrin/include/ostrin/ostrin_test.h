@@ -14,6 +14,9 @@ namespace Test {
 // TZ_Local is the fixed zone local = UTC + utcOffsetMinutes.
 OSTRIN_API void SetFixedClock(int year, int month, int day, int hour, int minute, int second,
                               int utcOffsetMinutes = 0);
+// From now on GetCurrentDateTime returns this moment (seconds since the
+// epoch), and TZ_Local stays the zone of the process.
+OSTRIN_API void SetFixedMoment(int64_t secondsSinceEpoch);
 // Back to the real clock and zone.
 OSTRIN_API void ClearFixedClock();
 // How many times GetCurrentDateTime has been called in the process.
