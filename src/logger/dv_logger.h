@@ -10,6 +10,7 @@
 #include <list>
 
 #include "logger/lib_lock.h"
+#include "logger/node_pool.h"
 
 // Sizes of the fixed buffers.
 constexpr std::size_t kDirSize = 260;            // a directory with its terminator
@@ -22,6 +23,9 @@ constexpr std::size_t kMaxSourceNameChars = 1000;
 
 class DvLogger {
 public:
+    // Borrowed texts, joined into a line; the nodes are recycled.
+    typedef std::list<const char*, PoolAllocator<const char*>> FieldList;
+
     virtual ~DvLogger() = 0;
     DvLogger(const DvLogger&) = delete;
     DvLogger& operator=(const DvLogger&) = delete;
@@ -61,7 +65,8 @@ protected:
     char m_suffix[kSuffixSize];
     char m_logDir[kDirSize];
     char m_logPath[kPathSize];
-    std::list<const char*> m_fields;
+    NodePool m_fieldNodes;  // before m_fields, which gives its nodes back to it
+    FieldList m_fields;
     std::atomic<bool> m_open;
     std::atomic<bool> m_forward;
 

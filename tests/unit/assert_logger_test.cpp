@@ -29,7 +29,7 @@ const std::string kHeader = kAssertHeader;
 TEST(AssertLoggerConstruction, SuffixAndColumns) {
     AssertLogger logger;
     EXPECT_STREQ(DvLoggerTestAccess::suffix(logger), "_assert.log");
-    const std::list<const char*>& fields = DvLoggerTestAccess::fields(logger);
+    const DvLogger::FieldList& fields = DvLoggerTestAccess::fields(logger);
     EXPECT_EQ(Strings(fields.begin(), fields.end()),
               (Strings{"TIMESTAMP", "THREAD_ID", "FILENAME", "LINE_NUMBER", "EXPRESSION"}));
     EXPECT_FALSE(DvLoggerTestAccess::open(logger));

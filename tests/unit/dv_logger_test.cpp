@@ -39,7 +39,7 @@ public:
 using dvrecords::RegisterDevice;
 
 std::vector<std::string> Fields(DvLogger& logger) {
-    const std::list<const char*>& fields = DvLoggerTestAccess::fields(logger);
+    const DvLogger::FieldList& fields = DvLoggerTestAccess::fields(logger);
     return std::vector<std::string>(fields.begin(), fields.end());
 }
 

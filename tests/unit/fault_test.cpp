@@ -85,7 +85,7 @@ struct ArmedCall {
     bool badAlloc = false;  // std::bad_alloc reached the caller
     bool other = false;     // any other exception reached the caller
     dvtest::AllocationCounts counts{};
-    long fieldsBefore = 0;  // nodes of the logger's field list around the call
+    long fieldsBefore = 0;  // nodes the logger's field list keeps (in use and spare) around the call
     long fieldsAfter = 0;
     bool hit() const { return counts.failures != 0; }
     // Allocations still held when the call returned.
@@ -98,7 +98,12 @@ template <class Fn>
 ArmedCall CallWithFailingAllocation(std::size_t n, DvLogger* logger, Fn call) {
     ArmedCall result;
     RunOnOtherThread("the call with a failing allocation", [&] {
-        if (logger != nullptr) result.fieldsBefore = static_cast<long>(DvLoggerTestAccess::fields(*logger).size());
+        // Spare nodes would spare the record its own: without them, each of
+        // its nodes comes from operator new and is made to fail in turn.
+        if (logger != nullptr) {
+            DvLoggerTestAccess::DropFieldNodes(*logger);
+            result.fieldsBefore = static_cast<long>(DvLoggerTestAccess::fieldNodes(*logger));
+        }
         dvtest::FailAllocationAfter(n);
         try {
             call();
@@ -109,7 +114,7 @@ ArmedCall CallWithFailingAllocation(std::size_t n, DvLogger* logger, Fn call) {
         }
         dvtest::DisarmAllocationFailure();
         result.counts = dvtest::AllocationCountsWhileArmed();
-        if (logger != nullptr) result.fieldsAfter = static_cast<long>(DvLoggerTestAccess::fields(*logger).size());
+        if (logger != nullptr) result.fieldsAfter = static_cast<long>(DvLoggerTestAccess::fieldNodes(*logger));
     });
     return result;
 }
@@ -248,7 +253,7 @@ bool IsSubsequenceOfFronts(const Strings& sub, const Strings& all) {
 // library has received lines of the file only (cut, where its own stream
 // could not grow, but never run together). Without forwarding, the
 // call holds nothing it allocated beyond the nodes of the field list, which
-// keeps the last record's values.
+// keeps the last record's values and its spare nodes.
 TEST_P(RecordAllocationFailure, EachAllocationInTurnLeavesTheWholeRecordOrNothing) {
     const RecordCase& c = std::get<0>(GetParam());
     const bool forward = std::get<1>(GetParam());
@@ -312,9 +317,9 @@ TEST_P(RecordAllocationFailure, EachAllocationInTurnLeavesTheWholeRecordOrNothin
         failedCalls += call.hit() ? 1 : 0;
         if (!call.hit()) break;
     }
-    // The field list's nodes at least (four leading columns, then the
-    // record's own), each made to fail once.
-    EXPECT_GE(n, c.runtimeLog ? 6u : 5u);
+    // The field list's nodes at least (the four leading columns'; the
+    // record's own columns reuse them), each made to fail once.
+    EXPECT_GE(n, 4u);
     EXPECT_EQ(failedCalls, n);
     std::printf("[ faults   ] each of %zu allocations failed in turn\n", n);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <fstream>
 #include <list>
 
@@ -12,7 +13,15 @@ struct DvLoggerTestAccess {
     static char* suffix(DvLogger& l) { return l.m_suffix; }
     static char* logDir(DvLogger& l) { return l.m_logDir; }
     static char* logPath(DvLogger& l) { return l.m_logPath; }
-    static std::list<const char*>& fields(DvLogger& l) { return l.m_fields; }
+    static DvLogger::FieldList& fields(DvLogger& l) { return l.m_fields; }
+    // The nodes the field list keeps: in use and spare.
+    static std::size_t fieldNodes(DvLogger& l) { return l.m_fields.size() + l.m_fieldNodes.SpareCount(); }
+    // Empties the field list and frees its spare nodes, so that the next
+    // record takes each of its nodes from operator new.
+    static void DropFieldNodes(DvLogger& l) {
+        l.m_fields.clear();
+        l.m_fieldNodes.Release();
+    }
     static bool open(DvLogger& l) { return l.m_open.load(); }
     static bool forward(DvLogger& l) { return l.m_forward.load(); }
     static CRITICAL_SECTION* lock(DvLogger& l) { return l.m_lock.get(); }

@@ -5,11 +5,15 @@
 // once for each string that holds a text too long to keep inside itself.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 
 #include "alloc_failure.h"
+#include "assert_log/assert_logger.h"
 #include "dvlogger.h"
 #include "log_lines.h"
+#include "logger_test_access.h"
+#include "runtime_log/runtime_logger.h"
 #include "setup/process_state.h"
 #include "test_support.h"
 
@@ -17,13 +21,21 @@ namespace {
 
 const char kSource[] = "heap.cpp";
 
-// What one call allocated and released.
+// What one call allocated and released, and the nodes the field list kept.
+struct Counts {
+    dvtest::AllocationCounts heap;
+    std::size_t fieldNodes;
+};
+
+// Starts from a field list without nodes, so that the count sees the ones
+// the record takes.
 template <class Fn>
-dvtest::AllocationCounts Counted(Fn call) {
+Counts Counted(DvLogger& logger, Fn call) {
+    DvLoggerTestAccess::DropFieldNodes(logger);
     dvtest::CountAllocations();
     call();
     dvtest::DisarmAllocationFailure();
-    return dvtest::AllocationCountsWhileArmed();
+    return Counts{dvtest::AllocationCountsWhileArmed(), DvLoggerTestAccess::fieldNodes(logger)};
 }
 
 // The portability library's string objects keep a text of up to 512 bytes
@@ -74,10 +86,9 @@ private:
 TEST_F(RecordAllocations, RuntimeRecordOf40Or3000BytesTakesNoHeapForTheLine) {
     const std::string shortText(40, 's');
     const std::string longText(3000, 'l');
-    const dvtest::AllocationCounts shortCounts =
-        Counted([&] { RuntimeInfoToLogfileA(kSource, 2, shortText.c_str(), 3); });
-    const dvtest::AllocationCounts longCounts =
-        Counted([&] { RuntimeInfoToLogfileA(kSource, 3, longText.c_str(), 3); });
+    DvLogger& logger = *g_runtimeLogger.load();
+    const Counts shortCounts = Counted(logger, [&] { RuntimeInfoToLogfileA(kSource, 2, shortText.c_str(), 3); });
+    const Counts longCounts = Counted(logger, [&] { RuntimeInfoToLogfileA(kSource, 3, longText.c_str(), 3); });
 
     // Both records were written whole.
     const std::string bytes = Bytes("_runtime.log");
@@ -85,27 +96,56 @@ TEST_F(RecordAllocations, RuntimeRecordOf40Or3000BytesTakesNoHeapForTheLine) {
     EXPECT_NE(bytes.find(dvtest::Leading(kSource, 3) + longText + "\t3\r\r\n"), std::string::npos);
 
     // The count sees the field list's nodes at least, so that equal counts say something.
-    EXPECT_GT(shortCounts.allocations, 0u);
-    EXPECT_EQ(longCounts.allocations, shortCounts.allocations + kStringsOfLongText);
-    // The list keeps the record's two nodes, as it kept the last one's.
-    EXPECT_EQ(shortCounts.deallocations, shortCounts.allocations);
-    EXPECT_EQ(longCounts.deallocations, longCounts.allocations);
+    EXPECT_GT(shortCounts.heap.allocations, 0u);
+    EXPECT_EQ(longCounts.heap.allocations, shortCounts.heap.allocations + kStringsOfLongText);
+    // The list keeps the nodes of the record, in use or spare, as it kept the last one's.
+    EXPECT_EQ(shortCounts.heap.deallocations + shortCounts.fieldNodes, shortCounts.heap.allocations);
+    EXPECT_EQ(longCounts.heap.deallocations + longCounts.fieldNodes, longCounts.heap.allocations);
+}
+
+// The list gives its nodes back to be handed out again: once it has held a
+// record's columns, the next record of the same kind takes no node from the heap.
+TEST_F(RecordAllocations, RecordAfterTheFirstReusesTheFieldListNodes) {
+    const std::string text(40, 'r');
+    for (DvLogger* logger : {static_cast<DvLogger*>(g_runtimeLogger.load()), static_cast<DvLogger*>(g_assertLogger.load())}) {
+        const bool runtime = logger == g_runtimeLogger.load();
+        const auto write = [&](int line) {
+            if (runtime)
+                RuntimeInfoToLogfileA(kSource, line, text.c_str(), 3);
+            else
+                AssertToLogfile(kSource, line, text.c_str());
+        };
+        const Counts first = Counted(*logger, [&] { write(2); });
+        dvtest::CountAllocations();
+        write(3);
+        dvtest::DisarmAllocationFailure();
+        const dvtest::AllocationCounts next = dvtest::AllocationCountsWhileArmed();
+
+        EXPECT_GE(first.heap.allocations, 4u) << "the four leading columns' nodes";
+        EXPECT_EQ(next.allocations, 0u);
+        EXPECT_EQ(next.deallocations, 0u);
+        EXPECT_EQ(DvLoggerTestAccess::fieldNodes(*logger), first.fieldNodes);
+        const std::string tail = runtime ? text + "\t3\r\r\n" : text + "\r\r\n";
+        EXPECT_NE(Bytes(runtime ? "_runtime.log" : "_assert.log").find(dvtest::Leading(kSource, 3) + tail),
+                  std::string::npos);
+    }
 }
 
 TEST_F(RecordAllocations, AssertionRecordOfAShortOrALongExpressionTakesNoHeapForTheLine) {
     const std::string shortExpression = "x == 1";
     const std::string longExpression = "(" + std::string(3000, 'e') + ") != 0";
-    const dvtest::AllocationCounts shortCounts = Counted([&] { AssertToLogfile(kSource, 2, shortExpression.c_str()); });
-    const dvtest::AllocationCounts longCounts = Counted([&] { AssertToLogfile(kSource, 3, longExpression.c_str()); });
+    DvLogger& logger = *g_assertLogger.load();
+    const Counts shortCounts = Counted(logger, [&] { AssertToLogfile(kSource, 2, shortExpression.c_str()); });
+    const Counts longCounts = Counted(logger, [&] { AssertToLogfile(kSource, 3, longExpression.c_str()); });
 
     const std::string bytes = Bytes("_assert.log");
     EXPECT_NE(bytes.find(dvtest::Leading(kSource, 2) + shortExpression + "\r\r\n"), std::string::npos);
     EXPECT_NE(bytes.find(dvtest::Leading(kSource, 3) + longExpression + "\r\r\n"), std::string::npos);
 
-    EXPECT_GT(shortCounts.allocations, 0u);
-    EXPECT_EQ(longCounts.allocations, shortCounts.allocations + kStringsOfLongExpression);
-    EXPECT_EQ(shortCounts.deallocations, shortCounts.allocations);
-    EXPECT_EQ(longCounts.deallocations, longCounts.allocations);
+    EXPECT_GT(shortCounts.heap.allocations, 0u);
+    EXPECT_EQ(longCounts.heap.allocations, shortCounts.heap.allocations + kStringsOfLongExpression);
+    EXPECT_EQ(shortCounts.heap.deallocations + shortCounts.fieldNodes, shortCounts.heap.allocations);
+    EXPECT_EQ(longCounts.heap.deallocations + longCounts.fieldNodes, longCounts.heap.allocations);
 }
 
 }  // namespace

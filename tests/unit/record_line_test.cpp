@@ -51,12 +51,12 @@ std::vector<std::string> Columns(const std::string& line) {
 }
 
 void SetFields(DvLogger& logger, const std::vector<const char*>& entries) {
-    std::list<const char*>& fields = DvLoggerTestAccess::fields(logger);
+    DvLogger::FieldList& fields = DvLoggerTestAccess::fields(logger);
     fields.assign(entries.begin(), entries.end());
 }
 
 std::vector<std::string> Fields(DvLogger& logger) {
-    const std::list<const char*>& fields = DvLoggerTestAccess::fields(logger);
+    const DvLogger::FieldList& fields = DvLoggerTestAccess::fields(logger);
     return std::vector<std::string>(fields.begin(), fields.end());
 }
 
@@ -122,7 +122,7 @@ TEST_F(RecordLine, PrefixEndsWithATabAndHasNoLineEnd) {
     EXPECT_EQ(length, std::strlen("2019-7-4-9-5-3\t4711\tmain.cpp\t-17\t"));
     // The list holds the four values now (three of them gone with the call);
     // the source-file name is the caller's own text, not a copy.
-    const std::list<const char*>& fields = DvLoggerTestAccess::fields(logger);
+    const DvLogger::FieldList& fields = DvLoggerTestAccess::fields(logger);
     ASSERT_EQ(fields.size(), 4u);
     EXPECT_EQ(*std::next(fields.begin(), 2), name);
 }

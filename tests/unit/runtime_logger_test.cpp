@@ -37,7 +37,7 @@ std::string FollowOnName(const std::string& path, const char* number) {
 TEST(RuntimeLoggerConstruction, SuffixColumnsAndLevel) {
     RuntimeLogger logger;
     EXPECT_STREQ(DvLoggerTestAccess::suffix(logger), "_runtime.log");
-    const std::list<const char*>& fields = DvLoggerTestAccess::fields(logger);
+    const DvLogger::FieldList& fields = DvLoggerTestAccess::fields(logger);
     EXPECT_EQ(Strings(fields.begin(), fields.end()),
               (Strings{"TIMESTAMP", "THREAD_ID", "FILENAME", "LINE_NUMBER", "LOGGED_DATA", "LEVEL"}));
     EXPECT_EQ(logger.GetLevel(), 0);

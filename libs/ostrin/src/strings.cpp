@@ -37,6 +37,20 @@ __attribute__((noinline)) SChar_t EncodedChar(char32_t c) {
     return ch;
 }
 
+// A character of one byte, built as one word (the compiler assembles the
+// bytes one by one otherwise).
+inline SChar_t ByteChar(unsigned char byte) {
+    const uint32_t word = byte;
+    SChar_t ch;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    const uint32_t first = word << 24;
+    std::memcpy(ch.bytes, &first, sizeof ch.bytes);
+#else
+    std::memcpy(ch.bytes, &word, sizeof ch.bytes);
+#endif
+    return ch;
+}
+
 }  // namespace
 
 SString_t::SString_t() = default;
@@ -183,15 +197,17 @@ bool SString_t::isEmpty() const { return m_isBytes ? m_byteCount == 0 : m_chars.
 
 size_t SString_t::getNChars() const { return m_isBytes ? m_byteCount : m_chars.size(); }
 
+// A text of characters keeps m_byteCount at 0, so an index below it is a
+// byte of an ASCII text: one comparison and one load, called once for
+// every character a text is cleaned of.
 SChar_t SString_t::getAt(size_t index) const {
-    if (m_isBytes) {
-        if (index >= m_byteCount) return SChar_t{{0, 0, 0, 0}};
-        return SChar_t{{static_cast<unsigned char>(m_bytes[index]), 0, 0, 0}};
-    }
-    if (index >= m_chars.size()) return SChar_t{{0, 0, 0, 0}};
-    // Built whole rather than byte by byte: cheaper to return.
-    if (multibyte::IsItsOwnByte(m_chars[index]))
-        return SChar_t{{static_cast<unsigned char>(m_chars[index]), 0, 0, 0}};
+    if (index < m_byteCount) return ByteChar(static_cast<unsigned char>(m_bytes[index]));
+    return CharAt(index);
+}
+
+__attribute__((noinline)) SChar_t SString_t::CharAt(size_t index) const {
+    if (m_isBytes || index >= m_chars.size()) return SChar_t{{0, 0, 0, 0}};
+    if (multibyte::IsItsOwnByte(m_chars[index])) return ByteChar(static_cast<unsigned char>(m_chars[index]));
     return EncodedChar(m_chars[index]);
 }
 

@@ -87,9 +87,11 @@ private:
     void ReleaseBytes();
     // Moves a text kept as bytes into m_chars.
     void WidenToChars();
+    // getAt of a text kept as characters, and past the end.
+    SChar_t CharAt(size_t index) const;
 
     bool m_isBytes = true;
-    size_t m_byteCount = 0;
+    size_t m_byteCount = 0;  // 0 whenever the text is kept in m_chars
     size_t m_byteCapacity = kInlineBytes;
     char* m_bytes = m_inline;  // m_inline, or the heap for longer texts
     char m_inline[kInlineBytes];
