@@ -103,17 +103,11 @@ bool ReadCache(OffsetCache& cache, bool& filled, int64_t& moment, int64_t& utcMi
     return cache.sequence.load(std::memory_order_relaxed) == before;
 }
 
-}  // namespace
-
-bool LocalOffset(int64_t moment, int64_t& utcMinusLocal, bool& daylightSaving) {
+// Reads the zone for the moment and puts it in the cache. Kept apart from
+// LocalOffset, whose reading of the cache then needs no stack frame.
+__attribute__((noinline)) bool RefillCache(int64_t moment, int64_t& utcMinusLocal, bool& daylightSaving) {
     OffsetCache& cache = g_cache;
-    bool filled = false;
-    int64_t cachedMoment = 0;
     EnvironmentView view{};
-    if (ReadCache(cache, filled, cachedMoment, utcMinusLocal, daylightSaving, view) && filled &&
-        cachedMoment == moment && StillHolds(view))
-        return true;
-
     std::lock_guard<std::mutex> lock(cache.writer);
     const uint32_t sequence = cache.sequence.load(std::memory_order_relaxed);
     cache.sequence.store(sequence + 1, std::memory_order_relaxed);
@@ -141,6 +135,18 @@ bool LocalOffset(int64_t moment, int64_t& utcMinusLocal, bool& daylightSaving) {
     cache.tzEntry.store(view.tzEntry, std::memory_order_relaxed);
     cache.sequence.store(sequence + 2, std::memory_order_release);
     return read;
+}
+
+}  // namespace
+
+bool LocalOffset(int64_t moment, int64_t& utcMinusLocal, bool& daylightSaving) {
+    bool filled = false;
+    int64_t cachedMoment = 0;
+    EnvironmentView view{};
+    if (ReadCache(g_cache, filled, cachedMoment, utcMinusLocal, daylightSaving, view) && filled &&
+        cachedMoment == moment && StillHolds(view))
+        return true;
+    return RefillCache(moment, utcMinusLocal, daylightSaving);
 }
 
 int64_t StandardOffset() {

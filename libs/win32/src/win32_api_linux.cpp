@@ -9,22 +9,46 @@ void InitializeCriticalSection(CRITICAL_SECTION* cs) {
     pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
     pthread_mutex_init(&cs->mutex, &attr);
     pthread_mutexattr_destroy(&attr);
+    __atomic_store_n(&cs->entries, 0, __ATOMIC_RELAXED);
 }
+
+namespace {
+
+// Only the owner changes the count, so a plain load and store will do; the
+// mutex orders them between owners.
+void CountEntry(CRITICAL_SECTION* cs, int step) {
+    __atomic_store_n(&cs->entries, __atomic_load_n(&cs->entries, __ATOMIC_RELAXED) + step, __ATOMIC_RELAXED);
+}
+
+}  // namespace
 
 // Under contention, spin briefly before blocking: a record holds its
 // logger's lock for a few microseconds, less than a sleep and wake-up in the
-// kernel costs.
+// kernel costs. The spin reads whether the section is free and tries the
+// mutex only then, so that the waiters leave the owner's cache line alone.
+// The first try also serves the owner entering again.
 void EnterCriticalSection(CRITICAL_SECTION* cs) {
+    if (pthread_mutex_trylock(&cs->mutex) == 0) {
+        CountEntry(cs, 1);
+        return;
+    }
     for (int i = 0; i < 200; ++i) {
-        if (pthread_mutex_trylock(&cs->mutex) == 0) return;
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
 #endif
+        if (__atomic_load_n(&cs->entries, __ATOMIC_RELAXED) == 0 && pthread_mutex_trylock(&cs->mutex) == 0) {
+            CountEntry(cs, 1);
+            return;
+        }
     }
     pthread_mutex_lock(&cs->mutex);
+    CountEntry(cs, 1);
 }
 
-void LeaveCriticalSection(CRITICAL_SECTION* cs) { pthread_mutex_unlock(&cs->mutex); }
+void LeaveCriticalSection(CRITICAL_SECTION* cs) {
+    CountEntry(cs, -1);
+    pthread_mutex_unlock(&cs->mutex);
+}
 
 void DeleteCriticalSection(CRITICAL_SECTION* cs) { pthread_mutex_destroy(&cs->mutex); }
 

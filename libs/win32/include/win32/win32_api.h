@@ -39,6 +39,10 @@ typedef char* LPSTR;
 // Win32 critical sections may be entered again by the thread that holds them.
 typedef struct CRITICAL_SECTION {
     pthread_mutex_t mutex;
+    // Entries of the owner not yet left, 0 while the section is free; only
+    // the owner writes it, and a waiter reads it to spin without touching
+    // the mutex (accessed atomically only).
+    int entries;
 } CRITICAL_SECTION;
 
 #ifdef __cplusplus
