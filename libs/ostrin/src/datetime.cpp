@@ -19,7 +19,10 @@ const int64_t kHalfYear = 183 * calendar::kSecondsPerDay;
 // same day.
 std::atomic<uint64_t> g_lastDate{0};
 
-int64_t SecondOfDay(int64_t moment) { return calendar::FloorMod(moment, calendar::kSecondsPerDay); }
+// 0 to 86399, so that the divisions after it are unsigned.
+uint32_t SecondOfDay(int64_t moment) {
+    return static_cast<uint32_t>(calendar::FloorMod(moment, calendar::kSecondsPerDay));
+}
 
 int64_t RealUtcOffset(int64_t moment, bool withDaylightSaving) {
     int64_t offset = 0;
@@ -82,17 +85,18 @@ SDate SDateTime::GetDate() const {
 }
 
 STime SDateTime::GetTime() const {
-    int64_t second = SecondOfDay(m_seconds);
+    const uint32_t second = SecondOfDay(m_seconds);
     return STime(static_cast<uint8_t>(second / 3600), static_cast<uint8_t>(second / 60 % 60),
                  static_cast<uint8_t>(second % 60));
 }
 
+// Only the part asked for is worked out of the local second of the day.
 uint8_t SDateTime::GetHour(const STimeZone& zone) const {
-    return (*this - zone.UTCOffset(*this, true)).GetTime().GetHour();
+    return static_cast<uint8_t>(SecondOfDay(m_seconds - zone.UTCOffset(*this, true).GetTotalSeconds()) / 3600);
 }
 
 uint8_t SDateTime::GetMinute(const STimeZone& zone) const {
-    return (*this - zone.UTCOffset(*this, true)).GetTime().GetMinute();
+    return static_cast<uint8_t>(SecondOfDay(m_seconds - zone.UTCOffset(*this, true).GetTotalSeconds()) / 60 % 60);
 }
 
 SDateTime SDateTime::operator-(const STimeSpan& span) const {
