@@ -1,7 +1,19 @@
 #include "win32/win32_api.h"
 
+#include <limits.h>
 #include <string.h>
 #include <unistd.h>
+
+namespace {
+
+// Tries before a contended Enter blocks in the kernel.
+constexpr int kSpinsBeforeBlocking = 200;
+
+// PATH_MAX counts the terminator; readlink gives none, so one byte of the
+// buffer is kept for it and a target of PATH_MAX - 1 bytes still fits.
+constexpr size_t kLinkBufferSize = PATH_MAX;
+
+}  // namespace
 
 void InitializeCriticalSection(CRITICAL_SECTION* cs) {
     pthread_mutexattr_t attr;
@@ -15,7 +27,7 @@ void InitializeCriticalSection(CRITICAL_SECTION* cs) {
 // logger's lock for a few microseconds, less than a sleep and wake-up in the
 // kernel costs.
 void EnterCriticalSection(CRITICAL_SECTION* cs) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < kSpinsBeforeBlocking; ++i) {
         if (pthread_mutex_trylock(&cs->mutex) == 0) return;
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
@@ -36,7 +48,7 @@ HMODULE GetModuleHandleA(LPCSTR moduleName) {
 
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
     if (module == nullptr || buffer == nullptr || size == 0) return 0;
-    char path[4096];
+    char path[kLinkBufferSize];
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
     if (n <= 0) return 0;
     // Like Windows: a path that does not fit is truncated to size - 1
