@@ -5,8 +5,13 @@
 
 #include <cstddef>
 
-// Writes value at out without a terminator and returns the end; at most 11
-// characters for an int.
+// The most characters an int's decimal text takes ("-2147483648"), and the
+// room for it with its terminator.
+constexpr std::size_t kMaxDecimalChars = 11;
+constexpr std::size_t kDecimalTextSize = kMaxDecimalChars + 1;
+
+// Writes value at out without a terminator and returns the end; at most
+// kMaxDecimalChars characters.
 inline char* WriteDecimal(char* out, int value) {
     unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
     char digits[10];
@@ -20,5 +25,5 @@ inline char* WriteDecimal(char* out, int value) {
     return out;
 }
 
-// The same, terminated; text needs room for 12 characters.
+// The same, terminated; text needs room for kDecimalTextSize characters.
 inline void DecimalText(char* text, int value) { *WriteDecimal(text, value) = '\0'; }

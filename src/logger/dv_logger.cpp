@@ -43,8 +43,22 @@ void DvLogger::EnableForwarding() { m_forward.store(true); }
 
 namespace {
 
-int32_t InRange(int32_t value, int32_t low, int32_t high, int32_t fallback) {
-    return value >= low && value <= high ? value : fallback;
+// The ranges of the tracing library's event fields that a forwarded event
+// copies from its module default, and what a value outside becomes.
+struct FieldRange {
+    int32_t low;
+    int32_t high;
+    int32_t fallback;
+};
+constexpr FieldRange kSeverity{-1, 4, 2};
+constexpr FieldRange kCategory{-1, 3, -1};
+constexpr FieldRange kVerbosity{-1, 3, 3};
+// Compared as unsigned, falling back to 0.
+constexpr uint32_t kMaxFormat = 3;
+constexpr uint32_t kMaxEncoding = 2;
+
+int32_t InRange(int32_t value, const FieldRange& range) {
+    return value >= range.low && value <= range.high ? value : range.fallback;
 }
 
 uint32_t InRangeUnsigned(int32_t value, uint32_t high) {
@@ -60,9 +74,9 @@ void DvLogger::ForwardToNimbrel(const char* line) {
 
     const Nimbrel400::EventInfo& m = Nimbrel400::M;
     Nimbrel400::EventInfo event;
-    event.severity = InRange(m.severity, -1, 4, 2);
-    event.category = InRange(m.category, -1, 3, -1);
-    event.verbosity = InRange(m.verbosity, -1, 3, 3);
+    event.severity = InRange(m.severity, kSeverity);
+    event.category = InRange(m.category, kCategory);
+    event.verbosity = InRange(m.verbosity, kVerbosity);
     event.file = m.file;
     event.function = m.function;
     event.line = m.line;
@@ -70,8 +84,8 @@ void DvLogger::ForwardToNimbrel(const char* line) {
     event.sequence = m.sequence;
     event.timestamp = m.timestamp;
     event.channel = m.channel;
-    event.format = static_cast<int32_t>(InRangeUnsigned(m.format, 3));
-    event.encoding = static_cast<int32_t>(InRangeUnsigned(m.encoding, 2));
+    event.format = static_cast<int32_t>(InRangeUnsigned(m.format, kMaxFormat));
+    event.encoding = static_cast<int32_t>(InRangeUnsigned(m.encoding, kMaxEncoding));
     event.device = device;
 
     Nimbrel400::Logger logger = event << line;

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "logger/decimal_text.h"
 #include "logger/dv_logger.h"
 #include "logger/host_executable.h"
 #include "logger/timestamp.h"
@@ -15,6 +16,8 @@ namespace {
 
 // Limit of base name, process-id piece and timestamp together.
 constexpr std::size_t kMaxNamePieces = 260;
+// The UTF-8 byte-order mark before the header line: EF BB BF.
+constexpr std::size_t kByteOrderMarkSize = 3;
 
 }  // namespace
 
@@ -45,7 +48,7 @@ bool DvLogger::ComposeLogPath() {
 
     char timestamp[kTimestampSize];
     FormatLocalTimestamp(timestamp, sizeof timestamp);
-    char processPiece[24];
+    char processPiece[1 + kMaxDecimalChars + 1 + 1];  // "_", the id, "_" and the terminator
     std::snprintf(processPiece, sizeof processPiece, "_%d_",
                   static_cast<int>(OstrinA500::KelProcess::GetCurrentProcessID()));
 
@@ -94,7 +97,7 @@ bool DvLogger::WriteFirstLine() {
     char header[kLineBufferSize];
     header[0] = '\0';
     if (JoinFields(header, static_cast<int32_t>(kLineBufferSize), true) == 0) return false;
-    char firstLine[kLineBufferSize + 3];
+    char firstLine[kByteOrderMarkSize + kLineBufferSize];
     std::snprintf(firstLine, sizeof firstLine, "%c%c%c%s", 0xEF, 0xBB, 0xBF, header);
 
     ForwardToNimbrel(firstLine);

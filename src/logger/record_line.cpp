@@ -1,5 +1,4 @@
 // Assembly of header and record lines from the field list.
-#include <algorithm>
 #include <cstring>
 
 #include "logger/decimal_text.h"
@@ -10,30 +9,6 @@
 
 DV_MODULE_GUARDS(DV_PRIORITY_OTHER_UNIT)
 
-void FormatLocalTimestamp(char* out, std::size_t size) {
-    using namespace OstrinA500;
-    const SDateTime now = SDateTime::GetCurrentDateTime();
-    const STimeZone& zone = STimeZone::TZ_Local();
-    const unsigned day = (now - zone.UTCOffset(now, true)).GetDate().GetDay();
-    const unsigned month = (now - zone.UTCOffset(now, true)).GetDate().GetMonth();
-    const int year = (now - zone.UTCOffset(now, true)).GetDate().GetYear();
-    const unsigned minute = now.GetMinute(zone);
-    const unsigned hour = now.GetHour(zone);
-    const unsigned second = now.GetTime().GetSecond();
-    // "%d-%d-%d-%d-%d-%d", cut to size as snprintf would.
-    char text[6 * 12];
-    char* end = text;
-    for (int value : {static_cast<int>(year), static_cast<int>(month), static_cast<int>(day), static_cast<int>(hour),
-                      static_cast<int>(minute), static_cast<int>(second)}) {
-        if (end != text) *end++ = '-';
-        end = WriteDecimal(end, value);
-    }
-    if (size == 0) return;
-    const std::size_t length = std::min(static_cast<std::size_t>(end - text), size - 1);
-    std::memcpy(out, text, length);
-    out[length] = '\0';
-}
-
 std::size_t DvLogger::FormatRecordPrefix(char* buffer, const char* sourceFile, int line) {
     if (buffer == nullptr) return 0;
     m_fields.clear();
@@ -43,7 +18,7 @@ std::size_t DvLogger::FormatRecordPrefix(char* buffer, const char* sourceFile, i
     FormatLocalTimestamp(timestamp, sizeof timestamp);
     m_fields.push_back(timestamp);
 
-    char processId[16];
+    char processId[kDecimalTextSize];
     DecimalText(processId, static_cast<int>(OstrinA500::KelProcess::GetCurrentProcessID()));
     m_fields.push_back(processId);
 
@@ -54,7 +29,7 @@ std::size_t DvLogger::FormatRecordPrefix(char* buffer, const char* sourceFile, i
     else
         m_fields.push_back(sourceFile);
 
-    char lineNumber[16];
+    char lineNumber[kDecimalTextSize];
     DecimalText(lineNumber, line);
     m_fields.push_back(lineNumber);
 

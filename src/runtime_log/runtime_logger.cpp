@@ -45,7 +45,7 @@ void RuntimeLogger::WriteRecord(const char* sourceFile, int line, const char* te
     if (FormatRecord(buffer, sourceFile, line, text, level) != 0) {
         WriteText(m_file, buffer);
     } else {
-        char levelText[16];
+        char levelText[kDecimalTextSize];
         DecimalText(levelText, level);
         if (FormatRecordPrefix(buffer, sourceFile, line) != 0) {
             WriteText(m_file, buffer);
@@ -69,7 +69,7 @@ std::size_t RuntimeLogger::FormatRecord(char* buffer, const char* sourceFile, in
     if (!ReplaceControlChars(text, cleaned, room)) return 0;
     if (FormatRecordPrefix(buffer, sourceFile, line) == 0) return 0;
 
-    char levelText[16];
+    char levelText[kDecimalTextSize];
     DecimalText(levelText, level);
     m_fields.clear();
     m_fields.push_back(cleaned);

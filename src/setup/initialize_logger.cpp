@@ -97,7 +97,7 @@ bool InitializeLocked(bool* assertEnabled, int level, const char* defaultDir) {
     const bool created = chosen != nullptr && CreateLogDirectory(chosen);
     if (forward) RegisterDevice(chosen != nullptr ? chosen : "");
 
-    char tempDir[260];
+    char tempDir[kDirSize];
     if (!created && g_runtimeFileEnabled && g_assertEnabled) {
         OstrinA500::SAnsiString name = OstrinA500::SFileSys::getTempDirname();
         tempDir[0] = '\0';

@@ -6,9 +6,9 @@
 #include "assert_log/assert_logger.h"
 #include "platform/detach_hook.h"
 #include "platform/module_guards.h"
-#include "win32/win32_api.h"
 #include "runtime_log/runtime_logger.h"
 #include "setup/export_gate.h"
+#include "win32/win32_api.h"
 
 DV_MODULE_GUARDS(DV_PRIORITY_CORE_UNIT)
 

@@ -1,7 +1,19 @@
 #include "win32/win32_api.h"
 
+#include <limits.h>
 #include <string.h>
 #include <unistd.h>
+
+namespace {
+
+// Tries before a contended Enter blocks in the kernel.
+constexpr int kSpinsBeforeBlocking = 200;
+
+// PATH_MAX counts the terminator; readlink gives none, so one byte of the
+// buffer is kept for it and a target of PATH_MAX - 1 bytes still fits.
+constexpr size_t kLinkBufferSize = PATH_MAX;
+
+}  // namespace
 
 void InitializeCriticalSection(CRITICAL_SECTION* cs) {
     pthread_mutexattr_t attr;
@@ -32,7 +44,7 @@ void EnterCriticalSection(CRITICAL_SECTION* cs) {
         CountEntry(cs, 1);
         return;
     }
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < kSpinsBeforeBlocking; ++i) {
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
 #endif
@@ -60,7 +72,7 @@ HMODULE GetModuleHandleA(LPCSTR moduleName) {
 
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
     if (module == nullptr || buffer == nullptr || size == 0) return 0;
-    char path[4096];
+    char path[kLinkBufferSize];
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
     if (n <= 0) return 0;
     // Like Windows: a path that does not fit is truncated to size - 1
