@@ -1,7 +1,8 @@
 // Nanoseconds per record through each record export, on one thread and on
 // eight, each beside its floor: the same line bytes written with only the
-// system calls a record cannot do without (a seek to the end, a position
-// query and one write of the whole line), to a file in the same directory.
+// system calls a record cannot do without, to a file in the same directory.
+// A runtime record seeks to the end and queries the position (its size test)
+// before its one write of the whole line; an assertion record only writes.
 // Where spdlog is installed, its basic file sink writes the text of the
 // RuntimeInfoToLogfileA record in the same rounds, flushed after every
 // record, as a peer.
@@ -33,10 +34,12 @@ std::mutex g_floorMutex;
 
 void TrimBetweenRuns(const benchmark::State&) { dvbench::TrimLogs(g_logs.dir); }
 
-void WriteFloorLine(const std::string& line) {
+void WriteFloorLine(const std::string& line, bool sizeTest) {
     std::lock_guard<std::mutex> lock(g_floorMutex);
-    lseek(g_floorFd, 0, SEEK_END);
-    benchmark::DoNotOptimize(lseek(g_floorFd, 0, SEEK_CUR));
+    if (sizeTest) {
+        lseek(g_floorFd, 0, SEEK_END);
+        benchmark::DoNotOptimize(lseek(g_floorFd, 0, SEEK_CUR));
+    }
     if (write(g_floorFd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
         dvbench::Fail("floor write failed");
 }
@@ -134,9 +137,10 @@ void RegisterCases() {
                 ->Unit(benchmark::kNanosecond)
                 ->Setup(TrimBetweenRuns);
             const std::string* line = &c.line;
+            const bool sizeTest = !c.assertLog;
             benchmark::RegisterBenchmark((std::string("Floor/") + c.name).c_str(),
-                                         [line](benchmark::State& state) {
-                                             for (auto _ : state) WriteFloorLine(*line);
+                                         [line, sizeTest](benchmark::State& state) {
+                                             for (auto _ : state) WriteFloorLine(*line, sizeTest);
                                              state.SetItemsProcessed(state.iterations());
                                          })
                 ->Threads(threads)
