@@ -94,7 +94,8 @@ bool RuntimeLogger::ReplaceControlChars(const char* text, char* out, std::size_t
     const std::size_t count = string.getNChars();
     for (std::size_t i = 0; i < count; ++i) {
         const unsigned char first = string.getAt(i).bytes[0];
-        if (first == '\t' || first == '\n' || first == '\r') string.setAt(i, space);
+        // Most characters are above CR, which one comparison tells.
+        if (first <= '\r' && (first == '\t' || first == '\n' || first == '\r')) string.setAt(i, space);
     }
     if (string.toMBCS(out, room) == 0) out[0] = '\0';
     return true;
