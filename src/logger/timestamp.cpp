@@ -11,8 +11,9 @@ DV_MODULE_GUARDS(DV_PRIORITY_OTHER_UNIT)
 
 namespace {
 
-// Year, month, day, hour, minute and second.
-constexpr std::size_t kTimestampFields = 6;
+// The longest timestamp the portability library's fields can give: a year
+// of int16_t and five fields of uint8_t, "-32768-255-255-255-255-255".
+constexpr std::size_t kMaxTimestampChars = 6 + 5 * 4;
 
 }  // namespace
 
@@ -26,16 +27,17 @@ void FormatLocalTimestamp(char* out, std::size_t size) {
     const unsigned minute = now.GetMinute(zone);
     const unsigned hour = now.GetHour(zone);
     const unsigned second = now.GetTime().GetSecond();
-    // "%d-%d-%d-%d-%d-%d", cut to size as snprintf would.
-    char text[kTimestampFields * (kMaxDecimalChars + 1)];  // each value and its '-' (or the end)
-    char* end = text;
-    for (int value : {static_cast<int>(year), static_cast<int>(month), static_cast<int>(day), static_cast<int>(hour),
-                      static_cast<int>(minute), static_cast<int>(second)}) {
-        if (end != text) *end++ = '-';
-        end = WriteDecimal(end, value);
+    // "%d-%d-%d-%d-%d-%d", cut to size as snprintf would: straight into out
+    // when any timestamp fits there.
+    char text[kMaxTimestampChars];
+    char* const start = size > kMaxTimestampChars ? out : text;
+    char* end = WriteDecimal(start, year);
+    for (unsigned value : {month, day, hour, minute, second}) {
+        *end++ = '-';
+        end = WriteDecimal(end, static_cast<int>(value));
     }
     if (size == 0) return;
-    const std::size_t length = std::min(static_cast<std::size_t>(end - text), size - 1);
-    std::memcpy(out, text, length);
+    const std::size_t length = std::min(static_cast<std::size_t>(end - start), size - 1);
+    if (start != out) std::memcpy(out, text, length);
     out[length] = '\0';
 }
