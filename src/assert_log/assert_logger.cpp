@@ -33,8 +33,9 @@ void AssertLogger::WriteRecord(const char* sourceFile, int line, const char* exp
     CriticalSectionLock lock(m_lock.get());
     char buffer[kLineBufferSize];
     buffer[0] = '\0';
-    if (FormatRecord(buffer, sourceFile, line, expression) == 0) return;
-    m_file.write(buffer, static_cast<std::streamsize>(std::strlen(buffer)));
+    const std::size_t length = FormatRecord(buffer, sourceFile, line, expression);
+    if (length == 0) return;
+    m_file.write(buffer, static_cast<std::streamsize>(length));
     m_file.flush();
     ForwardToNimbrel(buffer);
 }

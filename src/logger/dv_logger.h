@@ -47,8 +47,9 @@ public:
     // Appends the field list to buffer, each entry with a tab, converts what
     // it appended to UTF-8 and, when asked, ends the line; 0 on failure.
     std::size_t JoinFields(char* buffer, int32_t size, bool lineEnd);
-    // Converts the text in buffer from the multibyte form to UTF-8 in place.
-    bool ConvertToUtf8(char* buffer, int32_t bound);
+    // Converts the text in buffer from the multibyte form to UTF-8 in place;
+    // returns its UTF-8 bytes with the terminator, 0 on failure.
+    std::size_t ConvertToUtf8(char* buffer, int32_t bound);
 
 protected:
     DvLogger();

@@ -54,8 +54,9 @@ std::size_t DvLogger::JoinFields(char* buffer, int32_t size, bool lineEnd) {
 
     // What the buffer held before this call is UTF-8 already: only what was
     // appended here is converted, so every column is converted exactly once.
-    if (!ConvertToUtf8(buffer + start, static_cast<int32_t>(bound - start))) return 0;
-    length = start + std::strlen(buffer + start);
+    const std::size_t converted = ConvertToUtf8(buffer + start, static_cast<int32_t>(bound - start));
+    if (converted == 0) return 0;
+    length = start + converted - 1;
 
     if (lineEnd) {
         if (length == 0 || length + 2 > bound) return 0;
@@ -67,10 +68,10 @@ std::size_t DvLogger::JoinFields(char* buffer, int32_t size, bool lineEnd) {
     return length;
 }
 
-bool DvLogger::ConvertToUtf8(char* buffer, int32_t bound) {
-    if (buffer == nullptr || bound <= 0) return false;
+std::size_t DvLogger::ConvertToUtf8(char* buffer, int32_t bound) {
+    if (buffer == nullptr || bound <= 0) return 0;
     OstrinA500::SAnsiString text;
-    if (!text.fromMBCS(buffer)) return false;
+    if (!text.fromMBCS(buffer)) return 0;
     // A UTF-8 form longer than the bound would leave a cut line behind.
-    return text.toUTF8(buffer, static_cast<std::size_t>(bound)) != 0;
+    return text.toUTF8(buffer, static_cast<std::size_t>(bound));
 }

@@ -26,9 +26,11 @@ RuntimeLogger::~RuntimeLogger() = default;
 
 namespace {
 
-void WriteText(std::fstream& file, const char* text) {
-    file.write(text, static_cast<std::streamsize>(std::strlen(text)));
+void WriteText(std::fstream& file, const char* text, std::size_t length) {
+    file.write(text, static_cast<std::streamsize>(length));
 }
+
+void WriteText(std::fstream& file, const char* text) { WriteText(file, text, std::strlen(text)); }
 
 }  // namespace
 
@@ -42,8 +44,9 @@ void RuntimeLogger::WriteRecord(const char* sourceFile, int line, const char* te
 
     char buffer[kLineBufferSize];
     buffer[0] = '\0';
-    if (FormatRecord(buffer, sourceFile, line, text, level) != 0) {
-        WriteText(m_file, buffer);
+    const std::size_t length = FormatRecord(buffer, sourceFile, line, text, level);
+    if (length != 0) {
+        WriteText(m_file, buffer, length);
     } else {
         char levelText[kDecimalTextSize];
         DecimalText(levelText, level);

@@ -9,7 +9,8 @@ namespace OstrinA500 {
 
 namespace {
 
-// Whether n bytes are all below 0x80; 32 at a time, then eight.
+// Whether n bytes are all below 0x80; 32 at a time, then eight, and the
+// last few as the last eight, read again in part.
 bool IsAscii(const char* text, size_t n) {
     uint64_t high = 0;
     size_t i = 0;
@@ -18,12 +19,17 @@ bool IsAscii(const char* text, size_t n) {
         std::memcpy(words, text + i, sizeof words);
         high |= words[0] | words[1] | words[2] | words[3];
     }
+    uint64_t word;
     for (; i + 8 <= n; i += 8) {
-        uint64_t word;
         std::memcpy(&word, text + i, sizeof word);
         high |= word;
     }
-    for (; i < n; ++i) high |= static_cast<unsigned char>(text[i]);
+    if (i != n && n >= sizeof word) {
+        std::memcpy(&word, text + n - sizeof word, sizeof word);
+        high |= word;
+    } else {
+        for (; i < n; ++i) high |= static_cast<unsigned char>(text[i]);
+    }
     return (high & 0x8080808080808080u) == 0;
 }
 
