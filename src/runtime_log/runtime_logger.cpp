@@ -107,13 +107,31 @@ bool RuntimeLogger::ReplaceControlChars(const char* text, char* out, std::size_t
     return true;
 }
 
+namespace {
+
+// The two hexadecimal digits of every byte, the byte's own at twice its
+// value: one copy of two characters a byte.
+struct HexPairs {
+    char digits[2 * 256];
+};
+
+constexpr HexPairs MakeHexPairs() {
+    const char kDigits[] = "0123456789ABCDEF";
+    HexPairs pairs{};
+    for (int byte = 0; byte < 256; ++byte) {
+        pairs.digits[2 * byte] = kDigits[byte >> 4];
+        pairs.digits[2 * byte + 1] = kDigits[byte & 0x0F];
+    }
+    return pairs;
+}
+
+constexpr HexPairs kHexPairs = MakeHexPairs();
+
+}  // namespace
+
 bool RuntimeLogger::ConvertToHex(const unsigned char* data, std::size_t count, char* out) {
     if (data == nullptr || out == nullptr) return false;
-    static const char kDigits[] = "0123456789ABCDEF";
-    for (std::size_t i = 0; i < count; ++i) {
-        out[2 * i] = kDigits[data[i] >> 4];
-        out[2 * i + 1] = kDigits[data[i] & 0x0F];
-    }
+    for (std::size_t i = 0; i < count; ++i) std::memcpy(out + 2 * i, kHexPairs.digits + 2 * data[i], 2);
     out[2 * count] = '\0';
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -223,6 +224,22 @@ TEST(RuntimeLoggerCleaning, ReplaceControlCharsTable) {
 }
 
 // --- the size limit -------------------------------------------------------
+
+TEST(RuntimeLoggerHexDump, EveryByteGivesItsTwoDigitsAsPrintfWritesThem) {
+    unsigned char data[256];
+    std::string expected;
+    for (std::size_t i = 0; i < sizeof data; ++i) {
+        data[i] = static_cast<unsigned char>(i);
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned>(i));
+        expected += digits;
+    }
+    std::vector<char> out(2 * sizeof data + 2, 'x');
+    ASSERT_TRUE(RuntimeLogger::ConvertToHex(data, sizeof data, out.data()));
+    EXPECT_EQ(std::string(out.data()), expected);
+    // Nothing written past the terminator.
+    EXPECT_EQ(out.back(), 'x');
+}
 
 TEST(RuntimeLoggerFollowOn, FileJustBelowTheLimitTakesTheRecord) {
     Log log;
