@@ -29,11 +29,18 @@ extern "C" DVLOGGER_API void RuntimeInfoToLogfileA(const char* sourceFile, int l
 
 namespace {
 
+// The units before the terminator, four a round: the count moves once for
+// four comparisons.
+std::size_t CountUnits(const dvlogger_char16* text) {
+    for (std::size_t n = 0;; n += 4)
+        for (std::size_t k = 0; k < 4; ++k)
+            if (text[n + k] == 0) return n + k;
+}
+
 void RecordWideText(const char* sourceFile, int line, const dvlogger_char16* text, int level) {
     OstrinA500::SAnsiString string;
     string.fromWChar(text);
-    std::size_t units = 0;
-    while (text[units] != 0) ++units;
+    const std::size_t units = CountUnits(text);
     // Each UTF-16 unit takes at most three bytes in the multibyte form.
     const std::size_t size = 3 * (units + 1);
     std::unique_ptr<char[]> buffer(new char[size]);

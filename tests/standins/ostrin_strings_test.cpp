@@ -330,6 +330,41 @@ TEST(OstrinStrings, AsciiUtf16LoadsLikeItsBytes) {
     EXPECT_EQ(text, std::string(out.data()));
 }
 
+// Every length up to a few rounds of the loaders' word and unit steps, with
+// no wider character or one at each place: the count and the form taken
+// follow every unit, the last ones included.
+TEST(OstrinStrings, TextsOfEachLengthWithAWiderCharacterAtEachPlace) {
+    for (size_t length = 0; length <= 40; ++length) {
+        for (size_t place = 0; place <= length; ++place) {  // length: none
+            SCOPED_TRACE(::testing::Message() << length << " characters, the wider one at " << place);
+            std::string multibyte;
+            std::string utf8;
+            std::vector<WChar_t> wide;
+            for (size_t i = 0; i < length; ++i) {
+                if (i == place) {
+                    multibyte += kEAcuteMb;
+                    utf8 += "\xC3\xA9";
+                    wide.push_back(static_cast<WChar_t>(0xE9));
+                } else {
+                    const char letter = static_cast<char>('a' + i % 26);
+                    multibyte += letter;
+                    utf8 += letter;
+                    wide.push_back(static_cast<WChar_t>(letter));
+                }
+            }
+            wide.push_back(0);
+            SAnsiString fromBytes;
+            ASSERT_TRUE(fromBytes.fromMBCS(multibyte.c_str()));
+            SAnsiString fromUnits;
+            ASSERT_TRUE(fromUnits.fromWChar(wide.data()));
+            for (const SAnsiString* s : {&fromBytes, &fromUnits}) {
+                EXPECT_EQ(length, s->getNChars());
+                EXPECT_EQ(utf8, Utf8(*s));
+            }
+        }
+    }
+}
+
 TEST(OstrinStrings, ToUtf8OfAsciiTextCutsAtTheBound) {
     SAnsiString s;
     ASSERT_TRUE(s.fromMBCS("abc"));

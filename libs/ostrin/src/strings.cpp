@@ -33,6 +33,18 @@ bool IsAscii(const char* text, size_t n) {
     return (high & 0x8080808080808080u) == 0;
 }
 
+// The units before the terminator, and in high the or of them all; four a
+// round, so that the count moves once for four comparisons.
+size_t CountUnits(const WChar_t* text, char16_t& high) {
+    for (size_t n = 0;; n += 4) {
+        for (size_t k = 0; k < 4; ++k) {
+            const char16_t unit = static_cast<char16_t>(text[n + k]);
+            if (unit == 0) return n + k;
+            high |= unit;
+        }
+    }
+}
+
 // The multibyte form of one character; "?" when it has none of at most four
 // bytes. Kept out of getAt, whose other ways out need no stack frame.
 __attribute__((noinline)) SChar_t EncodedChar(char32_t c) {
@@ -138,9 +150,8 @@ bool SString_t::fromWChar(const WChar_t* text) {
     m_byteCount = 0;
     m_chars.clear();
     if (text == nullptr) return false;
-    size_t n = 0;
     char16_t high = 0;
-    for (; text[n] != 0; ++n) high |= static_cast<char16_t>(text[n]);
+    const size_t n = CountUnits(text, high);
     if (high < 0x80 && multibyte::AsciiIsItsOwnForm()) {
         LoadNarrowed(text, n);
         return true;
