@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,44 @@ TEST(LogFileOpening, FailedWriteOfTheFirstLineFailsEveryLaterOpeningLinux) {
 // name is the executable's, so this runs the test executable under a long
 // name (a hard link, or a copy); the child's part is the disabled test below.
 namespace {
+
+// The stream's positions are the file's bytes, each line feed counted as
+// its CR LF: a position query or a seek first writes out what is pending,
+// and only the current position and the two ends can be sought from.
+TEST(LogFileOpening, PositionsAreTheStoredBytesAndWriteOutWhatIsPendingLinux) {
+    FixClockAndProcessId();
+    dvtest::ScratchDir dir;
+    TestLogger logger;
+    logger.SetLogDirectory(dir.path().c_str());
+    ASSERT_TRUE(logger.OpenLogFile());
+    std::fstream& file = DvLoggerTestAccess::file(logger);
+    const std::string first = dvtest::ReadFileBytes(LogPath(logger));
+    ASSERT_FALSE(first.empty());
+
+    file << "a\nb";
+    EXPECT_EQ(static_cast<std::streamoff>(file.tellg()), static_cast<std::streamoff>(first.size() + 4));
+    EXPECT_EQ(dvtest::ReadFileBytes(LogPath(logger)), first + "a\r\nb");
+
+    file << "\n\n";
+    file.seekg(0, std::ios_base::end);
+    const std::string stored = first + "a\r\nb\r\n\r\n";
+    EXPECT_EQ(dvtest::ReadFileBytes(LogPath(logger)), stored);
+    EXPECT_EQ(static_cast<std::streamoff>(file.tellg()), static_cast<std::streamoff>(stored.size()));
+
+    file.seekg(0, std::ios_base::beg);
+    EXPECT_EQ(static_cast<std::streamoff>(file.tellg()), 0);
+    file.seekg(std::streampos(3));
+    EXPECT_EQ(static_cast<std::streamoff>(file.tellg()), 3);
+    ASSERT_TRUE(file.good());
+
+    // Opened for appending: whatever the position, writes go to the end.
+    file << "c\n";
+    file.flush();
+    EXPECT_EQ(dvtest::ReadFileBytes(LogPath(logger)), stored + "c\r\n");
+
+    file.seekg(1, std::ios_base::cur);
+    EXPECT_TRUE(file.fail());
+}
 
 const char kPieceDirVariable[] = "DVLOGGER_PIECE_TEST_DIR";
 const std::size_t kLongBaseLength = 228;
