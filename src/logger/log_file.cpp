@@ -88,7 +88,11 @@ bool DvLogger::OpenLogStreamAtEnd(bool& empty) {
     // second, say) keeps its bytes, and this opening continues its table.
     m_file.seekg(0, std::ios_base::end);
     const std::streamoff size = m_file.tellg();
-    if (size < 0) return false;
+    if (size < 0) {
+        // A file that cannot be positioned is let go again: the opening failed.
+        m_file.close();
+        return false;
+    }
     empty = size == 0;
     return true;
 }

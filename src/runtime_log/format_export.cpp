@@ -5,6 +5,7 @@
 #include "platform/cancellation.h"
 #include "platform/module_guards.h"
 #include "runtime_log/format_engine.h"
+#include "runtime_log/runtime_records.h"
 #include "setup/export_gate.h"
 
 DV_MODULE_GUARDS(DV_PRIORITY_OTHER_UNIT)
@@ -14,5 +15,5 @@ extern "C" DVLOGGER_API void RuntimeInfoToLogfileArglist(const char* sourceFile,
     ExportPass pass;
     if (!pass) return;
     dvplatform::WithoutCancellation(
-        [&] { dvformat::FormatAndRecord(sourceFile, line, format, level, args, &RuntimeInfoToLogfile); });
+        [&] { dvformat::FormatAndRecord(sourceFile, line, format, level, args, &dvruntime::RecordWideText); });
 }

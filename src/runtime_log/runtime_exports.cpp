@@ -9,6 +9,7 @@
 #include "platform/cancellation.h"
 #include "platform/module_guards.h"
 #include "runtime_log/runtime_logger.h"
+#include "runtime_log/runtime_records.h"
 #include "setup/export_gate.h"
 #include "setup/process_state.h"
 
@@ -22,12 +23,17 @@ extern "C" DVLOGGER_API void RuntimeInfoToLogfileA(const char* sourceFile, int l
     if (text == nullptr) return;
     ExportPass pass;
     if (!pass) return;
-    RuntimeLogger* logger = g_runtimeLogger.load(std::memory_order_acquire);
-    if (logger == nullptr || !logger->IsOpen()) return;
-    WithoutCancellation([&] { logger->WriteRecord(sourceFile, line, text, level); });
+    WithoutCancellation([&] { dvruntime::RecordText(sourceFile, line, text, level); });
 }
 
-namespace {
+namespace dvruntime {
+
+void RecordText(const char* sourceFile, int line, const char* text, int level) {
+    if (text == nullptr) return;
+    RuntimeLogger* logger = g_runtimeLogger.load(std::memory_order_acquire);
+    if (logger == nullptr || !logger->IsOpen()) return;
+    logger->WriteRecord(sourceFile, line, text, level);
+}
 
 // The units before the terminator, four a round: the count moves once for
 // four comparisons.
@@ -38,21 +44,26 @@ std::size_t CountUnits(const dvlogger_char16* text) {
 }
 
 void RecordWideText(const char* sourceFile, int line, const dvlogger_char16* text, int level) {
+    if (sourceFile == nullptr || text == nullptr) return;
     OstrinA500::SAnsiString string;
     string.fromWChar(text);
     const std::size_t units = CountUnits(text);
     // Each UTF-16 unit takes at most three bytes in the multibyte form.
     const std::size_t size = 3 * (units + 1);
     std::unique_ptr<char[]> buffer(new char[size]);
-    if (string.toMBCS(buffer.get(), size) != 0) RuntimeInfoToLogfileA(sourceFile, line, buffer.get(), level);
+    if (string.toMBCS(buffer.get(), size) != 0) RecordText(sourceFile, line, buffer.get(), level);
 }
+
+}  // namespace dvruntime
+
+namespace {
 
 void RecordHexDump(const char* sourceFile, int line, const unsigned char* data, size_t count, int level) {
     // A count whose dump size does not fit a size_t cannot be allocated.
     if (count > (SIZE_MAX - 1) / 2) throw std::bad_alloc();
     std::unique_ptr<char[]> dump(new char[2 * count + 1]);
     if (RuntimeLogger::ConvertToHex(data, count, dump.get()))
-        RuntimeInfoToLogfileA(sourceFile, line, dump.get(), level);
+        dvruntime::RecordText(sourceFile, line, dump.get(), level);
 }
 
 }  // namespace
@@ -62,7 +73,7 @@ extern "C" DVLOGGER_API void RuntimeInfoToLogfile(const char* sourceFile, int li
     if (sourceFile == nullptr || text == nullptr) return;
     ExportPass pass;
     if (!pass) return;
-    WithoutCancellation([&] { RecordWideText(sourceFile, line, text, level); });
+    WithoutCancellation([&] { dvruntime::RecordWideText(sourceFile, line, text, level); });
 }
 
 extern "C" DVLOGGER_API void RuntimeInfoToLogfileBinary(const char* sourceFile, int line, const unsigned char* data,

@@ -13,8 +13,13 @@ public:
 
     // False, with nothing counted, once the way is closed. Counting before
     // looking (both sequentially consistent) means that the detach work
-    // either sees this call or this call sees the way closed.
+    // either sees this call or this call sees the way closed. A call that
+    // finds the way closed already does not count at all: threads that go
+    // on calling would otherwise keep the count from ever staying at zero.
+    // (That first look needs no order: the way never opens again, and a
+    // stale "open" is settled by the look after counting.)
     bool Enter() noexcept {
+        if (m_closed.load(std::memory_order_relaxed)) return false;
         m_inside.fetch_add(1);
         if (!m_closed.load()) return true;
         m_inside.fetch_sub(1);
@@ -24,6 +29,10 @@ public:
 
     // Closes the way and returns once no call is inside.
     void CloseAndDrain() noexcept;
+
+    // In the child of a fork: the calls counted were those of the other
+    // threads, which the child does not have, and the fork's own.
+    void ForgetCallsAfterFork() noexcept { m_inside.store(0); }
 
 private:
     std::atomic<int> m_inside;

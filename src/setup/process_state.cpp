@@ -5,6 +5,7 @@
 
 #include "assert_log/assert_logger.h"
 #include "platform/detach_hook.h"
+#include "platform/fork_handlers.h"
 #include "platform/module_guards.h"
 #include "runtime_log/runtime_logger.h"
 #include "setup/export_gate.h"
@@ -37,6 +38,54 @@ struct DetachArming {
     DetachArming() { KeepDetachWorkFirst(); }
 };
 DetachArming s_detachArming __attribute__((init_priority(DV_PRIORITY_LAST)));
+
+// A fork copies the process with the forking thread alone. So that the
+// child starts with every lock of the library free, no half-built line in a
+// stream and no call counted in the export gate, the forking thread first
+// takes the library's locks, in the order the library takes them (set-up
+// before a logger's, the loggers' and the level's only one at a time), and
+// its copy in each process leaves them after the fork. A fork thus waits for a set-up
+// or a record under way. The fork counts as a call in the gate, so that the
+// detach work at the end of the process waits for it too; once the gate is
+// closed, a fork leaves the library alone.
+bool s_lockedForFork = false;  // written by the forking thread only, between its handlers
+
+void TakeLocksBeforeFork() {
+    s_lockedForFork = g_exportGate.Enter();
+    if (!s_lockedForFork) return;
+    EnterCriticalSection(g_initLock.get());
+    // Stable from here: the loggers are created under g_initLock.
+    if (RuntimeLogger* logger = g_runtimeLogger.load(std::memory_order_acquire))
+        EnterCriticalSection(logger->RecordLock());
+    if (AssertLogger* logger = g_assertLogger.load(std::memory_order_acquire))
+        EnterCriticalSection(logger->RecordLock());
+    EnterCriticalSection(g_levelLock.get());
+}
+
+void LeaveLocksAfterFork() {
+    LeaveCriticalSection(g_levelLock.get());
+    if (AssertLogger* logger = g_assertLogger.load(std::memory_order_acquire))
+        LeaveCriticalSection(logger->RecordLock());
+    if (RuntimeLogger* logger = g_runtimeLogger.load(std::memory_order_acquire))
+        LeaveCriticalSection(logger->RecordLock());
+    LeaveCriticalSection(g_initLock.get());
+}
+
+void AfterForkInParent() {
+    if (!s_lockedForFork) return;
+    LeaveLocksAfterFork();
+    g_exportGate.Leave();
+}
+
+void AfterForkInChild() {
+    if (s_lockedForFork) LeaveLocksAfterFork();
+    g_exportGate.ForgetCallsAfterFork();
+}
+
+struct ForkArming {
+    ForkArming() { dvplatform::ArmForkHandlers(&TakeLocksBeforeFork, &AfterForkInParent, &AfterForkInChild); }
+};
+ForkArming s_forkArming __attribute__((init_priority(DV_PRIORITY_LAST)));
 
 template <class T>
 void DeleteInstance(std::atomic<T*>& instance) {

@@ -15,12 +15,12 @@ constexpr size_t kLinkBufferSize = PATH_MAX;
 
 }  // namespace
 
+// No thread is 0: the owner while the section is free.
+constexpr pthread_t kNoOwner = 0;
+
 void InitializeCriticalSection(CRITICAL_SECTION* cs) {
-    pthread_mutexattr_t attr;
-    pthread_mutexattr_init(&attr);
-    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
-    pthread_mutex_init(&cs->mutex, &attr);
-    pthread_mutexattr_destroy(&attr);
+    pthread_mutex_init(&cs->mutex, nullptr);
+    __atomic_store_n(&cs->owner, kNoOwner, __ATOMIC_RELAXED);
     __atomic_store_n(&cs->entries, 0, __ATOMIC_RELAXED);
 }
 
@@ -28,20 +28,30 @@ namespace {
 
 // Only the owner changes the count, so a plain load and store will do; the
 // mutex orders them between owners.
-void CountEntry(CRITICAL_SECTION* cs, int step) {
-    __atomic_store_n(&cs->entries, __atomic_load_n(&cs->entries, __ATOMIC_RELAXED) + step, __ATOMIC_RELAXED);
+void SetEntries(CRITICAL_SECTION* cs, int entries) { __atomic_store_n(&cs->entries, entries, __ATOMIC_RELAXED); }
+
+void TakeOver(CRITICAL_SECTION* cs) {
+    __atomic_store_n(&cs->owner, pthread_self(), __ATOMIC_RELAXED);
+    SetEntries(cs, 1);
 }
 
 }  // namespace
 
+// A thread finds itself as the owner only while it holds the section: it
+// alone writes its own id there, and takes it out again before it lets the
+// mutex go.
+//
 // Under contention, spin briefly before blocking: a record holds its
 // logger's lock for a few microseconds, less than a sleep and wake-up in the
 // kernel costs. The spin reads whether the section is free and tries the
 // mutex only then, so that the waiters leave the owner's cache line alone.
-// The first try also serves the owner entering again.
 void EnterCriticalSection(CRITICAL_SECTION* cs) {
+    if (pthread_equal(__atomic_load_n(&cs->owner, __ATOMIC_RELAXED), pthread_self())) {
+        SetEntries(cs, __atomic_load_n(&cs->entries, __ATOMIC_RELAXED) + 1);
+        return;
+    }
     if (pthread_mutex_trylock(&cs->mutex) == 0) {
-        CountEntry(cs, 1);
+        TakeOver(cs);
         return;
     }
     for (int i = 0; i < kSpinsBeforeBlocking; ++i) {
@@ -49,16 +59,19 @@ void EnterCriticalSection(CRITICAL_SECTION* cs) {
         __builtin_ia32_pause();
 #endif
         if (__atomic_load_n(&cs->entries, __ATOMIC_RELAXED) == 0 && pthread_mutex_trylock(&cs->mutex) == 0) {
-            CountEntry(cs, 1);
+            TakeOver(cs);
             return;
         }
     }
     pthread_mutex_lock(&cs->mutex);
-    CountEntry(cs, 1);
+    TakeOver(cs);
 }
 
 void LeaveCriticalSection(CRITICAL_SECTION* cs) {
-    CountEntry(cs, -1);
+    const int entries = __atomic_load_n(&cs->entries, __ATOMIC_RELAXED) - 1;
+    SetEntries(cs, entries);
+    if (entries != 0) return;
+    __atomic_store_n(&cs->owner, kNoOwner, __ATOMIC_RELAXED);
     pthread_mutex_unlock(&cs->mutex);
 }
 

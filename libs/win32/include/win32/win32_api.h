@@ -36,9 +36,16 @@ typedef char* LPSTR;
 #define DLL_THREAD_ATTACH 2
 #define DLL_THREAD_DETACH 3
 
-// Win32 critical sections may be entered again by the thread that holds them.
+// Win32 critical sections may be entered again by the thread that holds
+// them; like them, this one keeps its owner and the owner's count of
+// entries itself, over a plain mutex that the owner holds once. (A recursive
+// pthread mutex would know its owner by the kernel's thread id, which a
+// fork's child no longer has: the child's thread could not leave it.)
 typedef struct CRITICAL_SECTION {
     pthread_mutex_t mutex;
+    // The holder, while the section is held; written by the holder only
+    // (accessed atomically only).
+    pthread_t owner;
     // Entries of the owner not yet left, 0 while the section is free; only
     // the owner writes it, and a waiter reads it to spin without touching
     // the mutex (accessed atomically only).
