@@ -26,14 +26,7 @@ extern "C" DVLOGGER_API void RuntimeInfoToLogfileA(const char* sourceFile, int l
     WithoutCancellation([&] { dvruntime::RecordText(sourceFile, line, text, level); });
 }
 
-namespace dvruntime {
-
-void RecordText(const char* sourceFile, int line, const char* text, int level) {
-    if (text == nullptr) return;
-    RuntimeLogger* logger = g_runtimeLogger.load(std::memory_order_acquire);
-    if (logger == nullptr || !logger->IsOpen()) return;
-    logger->WriteRecord(sourceFile, line, text, level);
-}
+namespace {
 
 // The units before the terminator, four a round: the count moves once for
 // four comparisons.
@@ -41,6 +34,17 @@ std::size_t CountUnits(const dvlogger_char16* text) {
     for (std::size_t n = 0;; n += 4)
         for (std::size_t k = 0; k < 4; ++k)
             if (text[n + k] == 0) return n + k;
+}
+
+}  // namespace
+
+namespace dvruntime {
+
+void RecordText(const char* sourceFile, int line, const char* text, int level) {
+    if (text == nullptr) return;
+    RuntimeLogger* logger = g_runtimeLogger.load(std::memory_order_acquire);
+    if (logger == nullptr || !logger->IsOpen()) return;
+    logger->WriteRecord(sourceFile, line, text, level);
 }
 
 void RecordWideText(const char* sourceFile, int line, const dvlogger_char16* text, int level) {
