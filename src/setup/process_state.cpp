@@ -1,6 +1,7 @@
 // The process-wide objects and the DLL entry callback.
 #include "setup/process_state.h"
 
+#include <cstddef>
 #include <thread>
 
 #include "assert_log/assert_logger.h"
@@ -44,31 +45,33 @@ DetachArming s_detachArming __attribute__((init_priority(DV_PRIORITY_LAST)));
 // stream and no call counted in the export gate, the forking thread first
 // takes the library's locks, in the order the library takes them (set-up
 // before a logger's, the loggers' and the level's only one at a time), and
-// its copy in each process leaves them after the fork. A fork thus waits for a set-up
-// or a record under way. The fork counts as a call in the gate, so that the
-// detach work at the end of the process waits for it too; once the gate is
-// closed, a fork leaves the library alone.
-bool s_lockedForFork = false;  // written by the forking thread only, between its handlers
+// its copy in each process leaves them after the fork. A fork thus waits for
+// a set-up or a record under way. The fork counts as a call in the gate, so
+// that the detach work at the end of the process waits for it too; once the
+// gate is closed, a fork leaves the library alone.
+//
+// Written by the forking thread only, between its handlers: whether it holds
+// the locks, and which, in the order taken.
+bool s_lockedForFork = false;
+CRITICAL_SECTION* s_forkLocks[4];
+std::size_t s_forkLockCount = 0;
 
 void TakeLocksBeforeFork() {
     s_lockedForFork = g_exportGate.Enter();
     if (!s_lockedForFork) return;
-    EnterCriticalSection(g_initLock.get());
+    std::size_t n = 0;
+    s_forkLocks[n++] = g_initLock.get();
+    EnterCriticalSection(s_forkLocks[0]);
     // Stable from here: the loggers are created under g_initLock.
-    if (RuntimeLogger* logger = g_runtimeLogger.load(std::memory_order_acquire))
-        EnterCriticalSection(logger->RecordLock());
-    if (AssertLogger* logger = g_assertLogger.load(std::memory_order_acquire))
-        EnterCriticalSection(logger->RecordLock());
-    EnterCriticalSection(g_levelLock.get());
+    if (RuntimeLogger* logger = g_runtimeLogger.load(std::memory_order_acquire)) s_forkLocks[n++] = logger->RecordLock();
+    if (AssertLogger* logger = g_assertLogger.load(std::memory_order_acquire)) s_forkLocks[n++] = logger->RecordLock();
+    s_forkLocks[n++] = g_levelLock.get();
+    for (std::size_t i = 1; i < n; ++i) EnterCriticalSection(s_forkLocks[i]);
+    s_forkLockCount = n;
 }
 
 void LeaveLocksAfterFork() {
-    LeaveCriticalSection(g_levelLock.get());
-    if (AssertLogger* logger = g_assertLogger.load(std::memory_order_acquire))
-        LeaveCriticalSection(logger->RecordLock());
-    if (RuntimeLogger* logger = g_runtimeLogger.load(std::memory_order_acquire))
-        LeaveCriticalSection(logger->RecordLock());
-    LeaveCriticalSection(g_initLock.get());
+    while (s_forkLockCount > 0) LeaveCriticalSection(s_forkLocks[--s_forkLockCount]);
 }
 
 void AfterForkInParent() {
