@@ -1,4 +1,3 @@
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 
@@ -13,11 +12,19 @@ namespace {
 
 const int64_t kHalfYear = 183 * calendar::kSecondsPerDay;
 
-// The date of the day last asked for, packed as day number (32 bits), year
-// (16), month and day (8 each); a day of 0 marks it empty. One moment's date
-// is asked for several times in a row, and the next moments fall on the
-// same day.
-std::atomic<uint64_t> g_lastDate{0};
+// The date of the day this thread asked for last: one moment's date is
+// asked for several times in a row, and the next moments fall on the same
+// day. Zero-initialised, it reads as empty (no date has a day of 0). In the
+// thread storage the loader sets up with the thread, so that finding it is
+// one load rather than a call into the loader.
+struct DayCache {
+    int64_t days;
+    int64_t year;
+    int month;
+    int day;
+};
+
+__attribute__((tls_model("initial-exec"))) thread_local DayCache t_lastDay;
 
 // 0 to 86399, so that the divisions after it are unsigned.
 uint32_t SecondOfDay(int64_t moment) {
@@ -64,24 +71,12 @@ SDateTime SDateTime::GetCurrentDateTime() {
 
 SDate SDateTime::GetDate() const {
     const int64_t days = calendar::FloorDiv(m_seconds, calendar::kSecondsPerDay);
-    const bool packable = days >= INT32_MIN && days <= INT32_MAX;
-    if (packable) {
-        const uint64_t last = g_lastDate.load(std::memory_order_relaxed);
-        if ((last & 0xFF) != 0 && static_cast<int32_t>(static_cast<uint32_t>(last >> 32)) == days)
-            return SDate(static_cast<int16_t>(static_cast<uint16_t>(last >> 16)), static_cast<uint8_t>(last >> 8),
-                         static_cast<uint8_t>(last));
+    DayCache& last = t_lastDay;
+    if (last.day == 0 || last.days != days) {
+        last.days = days;
+        calendar::CivilFromDays(days, last.year, last.month, last.day);
     }
-    int64_t year = 0;
-    int month = 0;
-    int day = 0;
-    calendar::CivilFromDays(days, year, month, day);
-    const SDate date(static_cast<int16_t>(year), static_cast<uint8_t>(month), static_cast<uint8_t>(day));
-    if (packable)
-        g_lastDate.store(static_cast<uint64_t>(static_cast<uint32_t>(static_cast<int32_t>(days))) << 32 |
-                             static_cast<uint64_t>(static_cast<uint16_t>(date.GetYear())) << 16 |
-                             static_cast<uint64_t>(date.GetMonth()) << 8 | date.GetDay(),
-                         std::memory_order_relaxed);
-    return date;
+    return SDate(static_cast<int16_t>(last.year), static_cast<uint8_t>(last.month), static_cast<uint8_t>(last.day));
 }
 
 STime SDateTime::GetTime() const {

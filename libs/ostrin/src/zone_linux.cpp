@@ -1,11 +1,8 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstddef>
 #include <cstring>
-#include <mutex>
-#include <type_traits>
 
 #include "zone.h"
 
@@ -50,103 +47,56 @@ bool StillHolds(const EnvironmentView& view) {
     return view.tzEntry == nullptr || list[view.tzIndex] == view.tzEntry;
 }
 
-// The offset of the last second asked for, shared by all threads. The
-// answer for one second cannot change while the zone stays the same, so the
-// cache is right at every instant, daylight-saving changes included; a
-// record asks five times for its one second, and the records after it ask
-// for the same second again. Readers take it without a lock: a writer makes
-// the sequence odd while it changes the fields, and a reader that saw the
-// sequence move reads the zone itself.
+// The offset of the second this thread asked for last. The answer for one
+// second cannot change while the zone stays the same, so the cache is right
+// at every instant, daylight-saving changes included; a record asks five
+// times for its one second, and the records after it ask for the same
+// second again. Each thread keeps its own, so no thread waits for another;
+// zero-initialised and trivially destructible, it is there for records
+// written while static objects go, and for a thread's first record. In the
+// block of thread storage that the loader sets up with the thread, so that
+// finding it is one load rather than a call into the loader.
 struct OffsetCache {
-    std::atomic<uint32_t> sequence{0};
-    std::atomic<bool> filled{false};
-    std::atomic<int64_t> moment{0};
-    std::atomic<int64_t> utcMinusLocal{0};
-    std::atomic<bool> daylightSaving{false};
-    std::atomic<char**> list{nullptr};
-    std::atomic<std::size_t> count{0};
-    std::atomic<const char*> last{nullptr};
-    std::atomic<std::size_t> tzIndex{0};
-    std::atomic<const char*> tzEntry{nullptr};
-    std::mutex writer;  // one refill at a time
+    bool filled;
+    int64_t moment;
+    int64_t utcMinusLocal;
+    bool daylightSaving;
+    EnvironmentView view;  // list null and filled false: not looked at yet
 };
 
-// Built before any code runs and never torn down (nothing in it needs it),
-// so that records written while static objects go still find it.
-OffsetCache g_cache;
-static_assert(std::is_trivially_destructible<OffsetCache>::value, "the cache is never torn down");
-
-bool ReadOffset(int64_t moment, int64_t& utcMinusLocal, bool& daylightSaving) {
-    time_t t = static_cast<time_t>(moment);
-    struct tm local;
-    if (localtime_r(&t, &local) == nullptr) return false;
-    utcMinusLocal = -static_cast<int64_t>(local.tm_gmtoff);
-    daylightSaving = local.tm_isdst > 0;
-    return true;
-}
-
-// The cached view, when no writer was at work meanwhile.
-bool ReadCache(OffsetCache& cache, bool& filled, int64_t& moment, int64_t& utcMinusLocal, bool& daylightSaving,
-               EnvironmentView& view) {
-    const uint32_t before = cache.sequence.load(std::memory_order_acquire);
-    if ((before & 1) != 0) return false;
-    filled = cache.filled.load(std::memory_order_relaxed);
-    moment = cache.moment.load(std::memory_order_relaxed);
-    utcMinusLocal = cache.utcMinusLocal.load(std::memory_order_relaxed);
-    daylightSaving = cache.daylightSaving.load(std::memory_order_relaxed);
-    view.list = cache.list.load(std::memory_order_relaxed);
-    view.count = cache.count.load(std::memory_order_relaxed);
-    view.last = cache.last.load(std::memory_order_relaxed);
-    view.tzIndex = cache.tzIndex.load(std::memory_order_relaxed);
-    view.tzEntry = cache.tzEntry.load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
-    return cache.sequence.load(std::memory_order_relaxed) == before;
-}
+__attribute__((tls_model("initial-exec"))) thread_local OffsetCache t_cache;
 
 // Reads the zone for the moment and puts it in the cache. Kept apart from
 // LocalOffset, whose reading of the cache then needs no stack frame.
-__attribute__((noinline)) bool RefillCache(int64_t moment, int64_t& utcMinusLocal, bool& daylightSaving) {
-    OffsetCache& cache = g_cache;
-    EnvironmentView view{};
-    std::lock_guard<std::mutex> lock(cache.writer);
-    const uint32_t sequence = cache.sequence.load(std::memory_order_relaxed);
-    cache.sequence.store(sequence + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    view.list = cache.list.load(std::memory_order_relaxed);
-    view.count = cache.count.load(std::memory_order_relaxed);
-    view.last = cache.last.load(std::memory_order_relaxed);
-    view.tzIndex = cache.tzIndex.load(std::memory_order_relaxed);
-    view.tzEntry = cache.tzEntry.load(std::memory_order_relaxed);
+__attribute__((noinline)) bool RefillCache(OffsetCache& cache, int64_t moment, int64_t& utcMinusLocal,
+                                           bool& daylightSaving) {
     // The runtime reads TZ again only in tzset: a TZ that changed counts
     // from the next reading on.
-    if (!StillHolds(view)) {
-        if (sequence != 0) tzset();
-        view = TakeView();
+    if (!StillHolds(cache.view)) {
+        tzset();
+        cache.view = TakeView();
     }
-    const bool read = ReadOffset(moment, utcMinusLocal, daylightSaving);
-    cache.filled.store(read, std::memory_order_relaxed);
-    cache.moment.store(moment, std::memory_order_relaxed);
-    cache.utcMinusLocal.store(utcMinusLocal, std::memory_order_relaxed);
-    cache.daylightSaving.store(daylightSaving, std::memory_order_relaxed);
-    cache.list.store(view.list, std::memory_order_relaxed);
-    cache.count.store(view.count, std::memory_order_relaxed);
-    cache.last.store(view.last, std::memory_order_relaxed);
-    cache.tzIndex.store(view.tzIndex, std::memory_order_relaxed);
-    cache.tzEntry.store(view.tzEntry, std::memory_order_relaxed);
-    cache.sequence.store(sequence + 2, std::memory_order_release);
-    return read;
+    time_t t = static_cast<time_t>(moment);
+    struct tm local;
+    cache.filled = localtime_r(&t, &local) != nullptr;
+    cache.moment = moment;
+    cache.utcMinusLocal = cache.filled ? -static_cast<int64_t>(local.tm_gmtoff) : 0;
+    cache.daylightSaving = cache.filled && local.tm_isdst > 0;
+    utcMinusLocal = cache.utcMinusLocal;
+    daylightSaving = cache.daylightSaving;
+    return cache.filled;
 }
 
 }  // namespace
 
 bool LocalOffset(int64_t moment, int64_t& utcMinusLocal, bool& daylightSaving) {
-    bool filled = false;
-    int64_t cachedMoment = 0;
-    EnvironmentView view{};
-    if (ReadCache(g_cache, filled, cachedMoment, utcMinusLocal, daylightSaving, view) && filled &&
-        cachedMoment == moment && StillHolds(view))
+    OffsetCache& cache = t_cache;
+    if (cache.filled && cache.moment == moment && StillHolds(cache.view)) {
+        utcMinusLocal = cache.utcMinusLocal;
+        daylightSaving = cache.daylightSaving;
         return true;
-    return RefillCache(moment, utcMinusLocal, daylightSaving);
+    }
+    return RefillCache(cache, moment, utcMinusLocal, daylightSaving);
 }
 
 int64_t StandardOffset() {
