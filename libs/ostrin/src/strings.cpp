@@ -1,3 +1,4 @@
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -214,10 +215,16 @@ bool SString_t::isEmpty() const { return m_isBytes ? m_byteCount == 0 : m_chars.
 
 size_t SString_t::getNChars() const { return m_isBytes ? m_byteCount : m_chars.size(); }
 
-// A text of characters keeps m_byteCount at 0, so an index below it is a
-// byte of an ASCII text: one comparison and one load, called once for
-// every character a text is cleaned of.
+void SString_t::CheckForms() const {
+    assert(m_isBytes ? m_chars.empty() && m_byteCount <= m_byteCapacity : m_byteCount == 0);
+    assert((m_bytes == m_inline) == (m_byteCapacity == kInlineBytes));
+}
+
+// By the rule of the two forms, an index below m_byteCount is a byte of an
+// ASCII text: one comparison and one load, called once for every character
+// a text is cleaned of.
 SChar_t SString_t::getAt(size_t index) const {
+    CheckForms();
     if (index < m_byteCount) return ByteChar(static_cast<unsigned char>(m_bytes[index]));
     return CharAt(index);
 }
@@ -229,6 +236,7 @@ __attribute__((noinline)) SChar_t SString_t::CharAt(size_t index) const {
 }
 
 void SString_t::setAt(size_t index, const SChar_t& ch) {
+    CheckForms();
     if (index >= getNChars()) return;
     // An ASCII character into an ASCII text: one byte for another.
     if (m_isBytes && ch.bytes[0] != 0 && ch.bytes[0] < 0x80 && ch.bytes[1] == 0) {

@@ -79,7 +79,16 @@ private:
     // form (ASCII) is kept as those bytes, so that counting, reading and
     // replacing a character are index operations and writing the text out is
     // a copy; any other text is kept as its characters in m_chars.
+    //
+    // The rule of the two forms, which getAt and setAt rely on: kept as
+    // bytes (m_isBytes), the text is the m_byteCount bytes at m_bytes and
+    // m_chars is empty; kept as characters, the text is m_chars and
+    // m_byteCount is 0. An index below m_byteCount is therefore a byte of an
+    // ASCII text, whichever form the string is in.
     static const size_t kInlineBytes = 512;
+
+    // Asserts the rule of the two forms (debug builds only).
+    void CheckForms() const;
 
     void LoadBytes(const char* bytes, size_t n);
     void LoadNarrowed(const WChar_t* units, size_t n);
@@ -91,7 +100,7 @@ private:
     SChar_t CharAt(size_t index) const;
 
     bool m_isBytes = true;
-    size_t m_byteCount = 0;  // 0 whenever the text is kept in m_chars
+    size_t m_byteCount = 0;
     size_t m_byteCapacity = kInlineBytes;
     char* m_bytes = m_inline;  // m_inline, or the heap for longer texts
     char m_inline[kInlineBytes];
