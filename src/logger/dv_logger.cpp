@@ -11,8 +11,7 @@ DV_MODULE_GUARDS(DV_PRIORITY_OTHER_UNIT)
 DvLogger::DvLogger()
     : m_lock(),
       m_file(),
-      m_fieldNodes(),
-      m_fields(FieldList::allocator_type(m_fieldNodes)),
+      m_fields(),
       m_open(false),
       m_forward(false) {
     dvplatform::PrepareLogStream(m_file);

@@ -7,10 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
-#include <list>
+#include <vector>
 
 #include "logger/lib_lock.h"
-#include "logger/node_pool.h"
 
 // Sizes of the fixed buffers.
 constexpr std::size_t kDirSize = 260;            // a directory with its terminator
@@ -23,8 +22,10 @@ constexpr std::size_t kMaxSourceNameChars = 1000;
 
 class DvLogger {
 public:
-    // Borrowed texts, joined into a line; the nodes are recycled.
-    typedef std::list<const char*, PoolAllocator<const char*>> FieldList;
+    // Borrowed texts, joined into a line. Clearing keeps the storage, so
+    // that once the list has been as long as it gets, a record takes
+    // nothing from the heap.
+    typedef std::vector<const char*> FieldList;
 
     virtual ~DvLogger() = 0;
     DvLogger(const DvLogger&) = delete;
@@ -69,7 +70,6 @@ protected:
     char m_suffix[kSuffixSize];
     char m_logDir[kDirSize];
     char m_logPath[kPathSize];
-    NodePool m_fieldNodes;  // before m_fields, which gives its nodes back to it
     FieldList m_fields;
     std::atomic<bool> m_open;
     std::atomic<bool> m_forward;

@@ -85,7 +85,7 @@ struct ArmedCall {
     bool badAlloc = false;  // std::bad_alloc reached the caller
     bool other = false;     // any other exception reached the caller
     dvtest::AllocationCounts counts{};
-    long fieldsBefore = 0;  // nodes the logger's field list keeps (in use and spare) around the call
+    long fieldsBefore = 0;  // blocks of heap the logger's field list keeps around the call
     long fieldsAfter = 0;
     bool hit() const { return counts.failures != 0; }
     // Allocations still held when the call returned.
@@ -98,11 +98,12 @@ template <class Fn>
 ArmedCall CallWithFailingAllocation(std::size_t n, DvLogger* logger, Fn call) {
     ArmedCall result;
     RunOnOtherThread("the call with a failing allocation", [&] {
-        // Spare nodes would spare the record its own: without them, each of
-        // its nodes comes from operator new and is made to fail in turn.
+        // Storage kept from the last record would spare this one its own:
+        // without it, each growth of the list comes from operator new and
+        // is made to fail in turn.
         if (logger != nullptr) {
-            DvLoggerTestAccess::DropFieldNodes(*logger);
-            result.fieldsBefore = static_cast<long>(DvLoggerTestAccess::fieldNodes(*logger));
+            DvLoggerTestAccess::DropFieldBlocks(*logger);
+            result.fieldsBefore = static_cast<long>(DvLoggerTestAccess::fieldBlocks(*logger));
         }
         dvtest::FailAllocationAfter(n);
         try {
@@ -114,7 +115,7 @@ ArmedCall CallWithFailingAllocation(std::size_t n, DvLogger* logger, Fn call) {
         }
         dvtest::DisarmAllocationFailure();
         result.counts = dvtest::AllocationCountsWhileArmed();
-        if (logger != nullptr) result.fieldsAfter = static_cast<long>(DvLoggerTestAccess::fieldNodes(*logger));
+        if (logger != nullptr) result.fieldsAfter = static_cast<long>(DvLoggerTestAccess::fieldBlocks(*logger));
     });
     return result;
 }
@@ -252,8 +253,8 @@ bool IsSubsequenceOfFronts(const Strings& sub, const Strings& all) {
 // next record, from another thread, is written after it, and the tracing
 // library has received lines of the file only (cut, where its own stream
 // could not grow, but never run together). Without forwarding, the
-// call holds nothing it allocated beyond the nodes of the field list, which
-// keeps the last record's values and its spare nodes.
+// call holds nothing it allocated beyond the field list's storage, which
+// keeps the last record's values.
 TEST_P(RecordAllocationFailure, EachAllocationInTurnLeavesTheWholeRecordOrNothing) {
     const RecordCase& c = std::get<0>(GetParam());
     const bool forward = std::get<1>(GetParam());
@@ -317,9 +318,9 @@ TEST_P(RecordAllocationFailure, EachAllocationInTurnLeavesTheWholeRecordOrNothin
         failedCalls += call.hit() ? 1 : 0;
         if (!call.hit()) break;
     }
-    // The field list's nodes at least (the four leading columns'; the
-    // record's own columns reuse them), each made to fail once.
-    EXPECT_GE(n, 4u);
+    // The field list's growths at least (the four leading columns need
+    // three: to one, two and four), each made to fail once.
+    EXPECT_GE(n, 3u);
     EXPECT_EQ(failedCalls, n);
     std::printf("[ faults   ] each of %zu allocations failed in turn\n", n);
 }

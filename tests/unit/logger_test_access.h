@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstddef>
 #include <fstream>
-#include <list>
 
 #include "logger/dv_logger.h"
 
@@ -14,14 +13,11 @@ struct DvLoggerTestAccess {
     static char* logDir(DvLogger& l) { return l.m_logDir; }
     static char* logPath(DvLogger& l) { return l.m_logPath; }
     static DvLogger::FieldList& fields(DvLogger& l) { return l.m_fields; }
-    // The nodes the field list keeps: in use and spare.
-    static std::size_t fieldNodes(DvLogger& l) { return l.m_fields.size() + l.m_fieldNodes.SpareCount(); }
-    // Empties the field list and frees its spare nodes, so that the next
-    // record takes each of its nodes from operator new.
-    static void DropFieldNodes(DvLogger& l) {
-        l.m_fields.clear();
-        l.m_fieldNodes.Release();
-    }
+    // The blocks of heap the field list keeps: its one array, once it has one.
+    static std::size_t fieldBlocks(DvLogger& l) { return l.m_fields.capacity() != 0 ? 1 : 0; }
+    // Empties the field list and frees its storage, so that the next record
+    // takes the list's storage from operator new.
+    static void DropFieldBlocks(DvLogger& l) { DvLogger::FieldList().swap(l.m_fields); }
     static bool open(DvLogger& l) { return l.m_open.load(); }
     static bool forward(DvLogger& l) { return l.m_forward.load(); }
     static CRITICAL_SECTION* lock(DvLogger& l) { return l.m_lock.get(); }

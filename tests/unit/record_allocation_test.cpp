@@ -1,12 +1,16 @@
-// The record road takes no heap memory for the line: what one record
-// allocates does not grow with its text. The line buffer, the cleaned copy
-// and the level's text live on the stack; only the field list's nodes and
-// the portability library's string objects come from the heap, the latter
-// once for each string that holds a text too long to keep inside itself.
+// The record road takes no heap memory for the line: what a record
+// allocates does not grow with its text, and once a logger has written a
+// record of a kind, the next one of that kind takes nothing from the heap
+// and keeps nothing. The line buffer, the cleaned copy and the level's text
+// live on the stack; the field list keeps its storage from one record to
+// the next. (On Linux this executable's operator new serves the portability
+// library too, so the counts include its strings; on Windows they come from
+// its own DLL, which the counts do not see.)
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "alloc_failure.h"
 #include "assert_log/assert_logger.h"
@@ -21,39 +25,37 @@ namespace {
 
 const char kSource[] = "heap.cpp";
 
-// What one call allocated and released, and the nodes the field list kept.
-struct Counts {
-    dvtest::AllocationCounts heap;
-    std::size_t fieldNodes;
+// One of the two logs: the export that writes its records, and the tail of
+// a record of a text.
+struct RecordKind {
+    const char* name;
+    bool runtime;
+    void Write(int line, const std::string& text) const {
+        if (runtime)
+            RuntimeInfoToLogfileA(kSource, line, text.c_str(), 3);
+        else
+            AssertToLogfile(kSource, line, text.c_str());
+    }
+    DvLogger& Logger() const {
+        if (runtime) return *g_runtimeLogger.load();
+        return *g_assertLogger.load();
+    }
+    const char* Suffix() const { return runtime ? "_runtime.log" : "_assert.log"; }
+    std::string Tail(const std::string& text) const { return runtime ? text + "\t3\r\r\n" : text + "\r\r\n"; }
 };
 
-// Starts from a field list without nodes, so that the count sees the ones
-// the record takes.
+const RecordKind kKinds[] = {{"Runtime", true}, {"Assertion", false}};
+
+// What one call allocated and released.
 template <class Fn>
-Counts Counted(DvLogger& logger, Fn call) {
-    DvLoggerTestAccess::DropFieldNodes(logger);
+dvtest::AllocationCounts Counted(Fn call) {
     dvtest::CountAllocations();
     call();
     dvtest::DisarmAllocationFailure();
-    return Counts{dvtest::AllocationCountsWhileArmed(), DvLoggerTestAccess::fieldNodes(logger)};
+    return dvtest::AllocationCountsWhileArmed();
 }
 
-// The portability library's string objects keep a text of up to 512 bytes
-// inside themselves and take the heap only for a longer one; on
-// Linux, where this executable's operator new serves the portability library
-// too (on Windows it allocates in its own DLL, which this count does not
-// see), that is one allocation for each string that holds the long text:
-// the one that cleans it (runtime only) and the UTF-8 conversion of the
-// columns behind the leading ones.
-#if defined(_WIN32)
-constexpr std::size_t kStringsOfLongText = 0;
-constexpr std::size_t kStringsOfLongExpression = 0;
-#else
-constexpr std::size_t kStringsOfLongText = 2;
-constexpr std::size_t kStringsOfLongExpression = 1;
-#endif
-
-class RecordAllocations : public ::testing::Test {
+class RecordAllocations : public ::testing::TestWithParam<RecordKind> {
 protected:
     void SetUp() override {
         ASSERT_EQ(g_runtimeLogger.load(), nullptr) << "run this test in a process of its own";
@@ -66,8 +68,11 @@ protected:
         AssertToLogfile(kSource, 1, "warm_up()");
     }
 
-    std::string Bytes(const std::string& suffix) const {
-        return dvtest::ReadFileBytes(dvtest::FindLog(m_dir.path(), suffix));
+    // Whether the log holds the record of the text at the line, whole.
+    bool Written(int line, const std::string& text) const {
+        const RecordKind& kind = GetParam();
+        const std::string bytes = dvtest::ReadFileBytes(dvtest::FindLog(m_dir.path(), kind.Suffix()));
+        return bytes.find(dvtest::Leading(kSource, line) + kind.Tail(text)) != std::string::npos;
     }
 
 private:
@@ -78,74 +83,56 @@ private:
     dvtest::ScratchDir m_dir;
 };
 
-// Where the portability library's strings are counted too (on Linux this
-// executable's operator new serves them; on Windows they come from its own
-// DLL), the text it writes back after cleaning is on the heap only once it
-// outgrows the string's inline buffer. The short text is longer than any
-// standard string keeps inline, so that only growth with the text shows.
-TEST_F(RecordAllocations, RuntimeRecordOf40Or3000BytesTakesNoHeapForTheLine) {
-    const std::string shortText(40, 's');
-    const std::string longText(3000, 'l');
-    DvLogger& logger = *g_runtimeLogger.load();
-    const Counts shortCounts = Counted(logger, [&] { RuntimeInfoToLogfileA(kSource, 2, shortText.c_str(), 3); });
-    const Counts longCounts = Counted(logger, [&] { RuntimeInfoToLogfileA(kSource, 3, longText.c_str(), 3); });
-
-    // Both records were written whole.
-    const std::string bytes = Bytes("_runtime.log");
-    EXPECT_NE(bytes.find(dvtest::Leading(kSource, 2) + shortText + "\t3\r\r\n"), std::string::npos);
-    EXPECT_NE(bytes.find(dvtest::Leading(kSource, 3) + longText + "\t3\r\r\n"), std::string::npos);
-
-    // The count sees the field list's nodes at least, so that equal counts say something.
-    EXPECT_GT(shortCounts.heap.allocations, 0u);
-    EXPECT_EQ(longCounts.heap.allocations, shortCounts.heap.allocations + kStringsOfLongText);
-    // The list keeps the nodes of the record, in use or spare, as it kept the last one's.
-    EXPECT_EQ(shortCounts.heap.deallocations + shortCounts.fieldNodes, shortCounts.heap.allocations);
-    EXPECT_EQ(longCounts.heap.deallocations + longCounts.fieldNodes, longCounts.heap.allocations);
-}
-
-// The list gives its nodes back to be handed out again: once it has held a
-// record's columns, the next record of the same kind takes no node from the heap.
-TEST_F(RecordAllocations, RecordAfterTheFirstReusesTheFieldListNodes) {
-    const std::string text(40, 'r');
-    for (DvLogger* logger : {static_cast<DvLogger*>(g_runtimeLogger.load()), static_cast<DvLogger*>(g_assertLogger.load())}) {
-        const bool runtime = logger == g_runtimeLogger.load();
-        const auto write = [&](int line) {
-            if (runtime)
-                RuntimeInfoToLogfileA(kSource, line, text.c_str(), 3);
-            else
-                AssertToLogfile(kSource, line, text.c_str());
-        };
-        const Counts first = Counted(*logger, [&] { write(2); });
-        dvtest::CountAllocations();
-        write(3);
-        dvtest::DisarmAllocationFailure();
-        const dvtest::AllocationCounts next = dvtest::AllocationCountsWhileArmed();
-
-        EXPECT_GE(first.heap.allocations, 4u) << "the four leading columns' nodes";
-        EXPECT_EQ(next.allocations, 0u);
-        EXPECT_EQ(next.deallocations, 0u);
-        EXPECT_EQ(DvLoggerTestAccess::fieldNodes(*logger), first.fieldNodes);
-        const std::string tail = runtime ? text + "\t3\r\r\n" : text + "\r\r\n";
-        EXPECT_NE(Bytes(runtime ? "_runtime.log" : "_assert.log").find(dvtest::Leading(kSource, 3) + tail),
-                  std::string::npos);
+// Texts of each length, each written twice: the second record of a text
+// shows what a record of that length takes once its kind is warm. The
+// portability library's strings keep a text of up to 512 bytes inside
+// themselves, so the short ones take nothing at all; a longer text may cost
+// its strings a block each, but the same number of blocks for 600 bytes as
+// for 3,000, and each given back by the end of the record.
+TEST_P(RecordAllocations, WhatARecordTakesDoesNotGrowWithItsText) {
+    const RecordKind& kind = GetParam();
+    const struct {
+        std::size_t length;
+        bool fitsInside;  // the strings keep it in their own buffer
+    } texts[] = {{40, true}, {400, true}, {600, false}, {1500, false}, {3000, false}};
+    std::vector<std::size_t> longCounts;
+    int line = 2;
+    for (const auto& t : texts) {
+        const std::string text(t.length, 'a' + static_cast<char>(t.length % 26));
+        kind.Write(line, text);
+        const dvtest::AllocationCounts counts = Counted([&] { kind.Write(line + 1, text); });
+        EXPECT_TRUE(Written(line, text)) << t.length;
+        EXPECT_TRUE(Written(line + 1, text)) << t.length;
+        EXPECT_EQ(counts.deallocations, counts.allocations) << t.length << " bytes: the record kept heap memory";
+        if (t.fitsInside)
+            EXPECT_EQ(counts.allocations, 0u) << t.length << " bytes";
+        else
+            longCounts.push_back(counts.allocations);
+        line += 2;
     }
+    ASSERT_EQ(longCounts.size(), 3u);
+    EXPECT_EQ(longCounts[0], longCounts[1]) << "600 and 1,500 bytes";
+    EXPECT_EQ(longCounts[0], longCounts[2]) << "600 and 3,000 bytes";
 }
 
-TEST_F(RecordAllocations, AssertionRecordOfAShortOrALongExpressionTakesNoHeapForTheLine) {
-    const std::string shortExpression = "x == 1";
-    const std::string longExpression = "(" + std::string(3000, 'e') + ") != 0";
-    DvLogger& logger = *g_assertLogger.load();
-    const Counts shortCounts = Counted(logger, [&] { AssertToLogfile(kSource, 2, shortExpression.c_str()); });
-    const Counts longCounts = Counted(logger, [&] { AssertToLogfile(kSource, 3, longExpression.c_str()); });
+// A logger whose field list has no storage takes it with its first record
+// (which shows that the count sees the list), and the next record of the
+// same kind takes nothing from the heap and gives nothing back.
+TEST_P(RecordAllocations, OnceWarmARecordTakesNothingFromTheHeap) {
+    const RecordKind& kind = GetParam();
+    const std::string text(40, 'r');
+    DvLoggerTestAccess::DropFieldBlocks(kind.Logger());
+    const dvtest::AllocationCounts first = Counted([&] { kind.Write(2, text); });
+    const dvtest::AllocationCounts next = Counted([&] { kind.Write(3, text); });
 
-    const std::string bytes = Bytes("_assert.log");
-    EXPECT_NE(bytes.find(dvtest::Leading(kSource, 2) + shortExpression + "\r\r\n"), std::string::npos);
-    EXPECT_NE(bytes.find(dvtest::Leading(kSource, 3) + longExpression + "\r\r\n"), std::string::npos);
-
-    EXPECT_GT(shortCounts.heap.allocations, 0u);
-    EXPECT_EQ(longCounts.heap.allocations, shortCounts.heap.allocations + kStringsOfLongExpression);
-    EXPECT_EQ(shortCounts.heap.deallocations + shortCounts.fieldNodes, shortCounts.heap.allocations);
-    EXPECT_EQ(longCounts.heap.deallocations + longCounts.fieldNodes, longCounts.heap.allocations);
+    EXPECT_GT(first.allocations, 0u) << "the field list's storage";
+    EXPECT_EQ(next.allocations, 0u);
+    EXPECT_EQ(next.deallocations, 0u);
+    EXPECT_TRUE(Written(2, text));
+    EXPECT_TRUE(Written(3, text));
 }
+
+INSTANTIATE_TEST_SUITE_P(Logs, RecordAllocations, ::testing::ValuesIn(kKinds),
+                         [](const ::testing::TestParamInfo<RecordKind>& info) { return std::string(info.param.name); });
 
 }  // namespace
