@@ -126,23 +126,17 @@ std::size_t ParseSpec(const Unit* format, std::size_t n, std::size_t percent, Sp
     return i;
 }
 
-// How a field of own length `length` fills its width; the same for every kind
-// of field.
-struct Layout {
-    std::size_t pad;
-    std::size_t total;
-};
-
-Layout LayOut(const Spec& spec, std::size_t length) {
-    const std::size_t width = static_cast<std::size_t>(spec.width);
-    const std::size_t total = width > length ? width : length;
-    if (total > kMaxFieldLength) throw std::length_error("format field too long");
-    return Layout{total - length, total};
-}
-
 Unit* Fill(Unit* out, std::size_t count, Unit unit) {
     for (std::size_t i = 0; i < count; ++i) *out++ = unit;
     return out;
+}
+
+// The padding a field of `length` units needs to fill its width.
+std::size_t PaddingOf(const Spec& spec, std::size_t length) {
+    const std::size_t width = static_cast<std::size_t>(spec.width);
+    const std::size_t total = width > length ? width : length;
+    if (total > kMaxFieldLength) throw std::length_error("format field too long");
+    return total - length;
 }
 
 // The expanded text, each literal run and each field appended where the one
@@ -188,6 +182,19 @@ private:
     std::size_t m_capacity = kInlineUnits;
 };
 
+// Appends a field of `length` units, written by body (which returns the end
+// of what it wrote), with the spaces that fill its width: before it, or
+// after it when the field is left-aligned. Every kind of field is laid out
+// by this one writer.
+template <typename Body>
+void WritePadded(const Spec& spec, std::size_t length, Text& text, Body body) {
+    const std::size_t pad = PaddingOf(spec, length);
+    Unit* out = text.Append(length + pad);
+    if (!spec.left) out = Fill(out, pad, ' ');
+    out = body(out);
+    if (spec.left) Fill(out, pad, ' ');
+}
+
 struct IntegerValue {
     uint32_t magnitude;
     Unit sign;  // 0 when no sign is written
@@ -206,19 +213,19 @@ void WriteInteger(const Spec& spec, const IntegerValue& value, Text& text) {
     } while (rest != 0);
 
     const std::size_t precision = spec.precision > 0 ? static_cast<std::size_t>(spec.precision) : 0;
-    const std::size_t zeros = precision > n ? precision - n : 0;
+    std::size_t zeros = precision > n ? precision - n : 0;
     const std::size_t signLength = value.sign != 0 ? 1 : 0;
     const std::size_t prefixLength = std::char_traits<char>::length(value.prefix);
-    const Layout layout = LayOut(spec, signLength + prefixLength + zeros + n);
-
-    Unit* out = text.Append(layout.total);
-    if (!spec.left && !spec.zero) out = Fill(out, layout.pad, ' ');
-    if (value.sign != 0) *out++ = value.sign;
-    for (const char* p = value.prefix; *p != '\0'; ++p) *out++ = static_cast<Unit>(*p);
-    if (spec.zero && !spec.left) out = Fill(out, layout.pad, '0');
-    out = Fill(out, zeros, '0');
-    while (n > 0) *out++ = static_cast<Unit>(digits[--n]);
-    if (spec.left) Fill(out, layout.pad, ' ');
+    // A right-aligned field with the 0 flag is filled with zeros after its
+    // sign and prefix: they belong to the field, and no spaces are left.
+    if (spec.zero && !spec.left) zeros += PaddingOf(spec, signLength + prefixLength + zeros + n);
+    WritePadded(spec, signLength + prefixLength + zeros + n, text, [&](Unit* out) {
+        if (value.sign != 0) *out++ = value.sign;
+        for (const char* p = value.prefix; *p != '\0'; ++p) *out++ = static_cast<Unit>(*p);
+        out = Fill(out, zeros, '0');
+        while (n > 0) *out++ = static_cast<Unit>(digits[--n]);
+        return out;
+    });
 }
 
 Unit FlagSign(const Spec& spec) { return spec.plus ? Unit('+') : spec.space ? Unit(' ') : Unit(0); }
@@ -238,16 +245,17 @@ void WriteUnsigned(const Spec& spec, uint32_t value, unsigned base, const char* 
 }
 
 void WriteChar(const Spec& spec, Unit unit, Text& text) {
-    const Layout layout = LayOut(spec, 1);
-    // A zero unit ends the field: what stands before it is all that counts.
+    // A zero unit ends the field: what stands before it is all that counts,
+    // the spaces of a right-aligned field.
     if (unit == 0) {
-        if (!spec.left) Fill(text.Append(layout.pad), layout.pad, ' ');
+        const std::size_t pad = PaddingOf(spec, 1);
+        if (!spec.left) Fill(text.Append(pad), pad, ' ');
         return;
     }
-    Unit* out = text.Append(layout.total);
-    if (!spec.left) out = Fill(out, layout.pad, ' ');
-    *out++ = unit;
-    if (spec.left) Fill(out, layout.pad, ' ');
+    WritePadded(spec, 1, text, [unit](Unit* out) {
+        *out++ = unit;
+        return out;
+    });
 }
 
 // Char is the string's unit type; widen turns one of its units into a Unit.
@@ -257,11 +265,10 @@ void WriteString(const Spec& spec, const Char* string, Widen widen, Text& text) 
     const std::size_t limit = spec.precision >= 0 ? static_cast<std::size_t>(spec.precision) : SIZE_MAX;
     std::size_t m = 0;
     while (m < limit && string[m] != 0) ++m;
-    const Layout layout = LayOut(spec, m);
-    Unit* out = text.Append(layout.total);
-    if (!spec.left) out = Fill(out, layout.pad, ' ');
-    for (std::size_t i = 0; i < m; ++i) *out++ = widen(string[i]);
-    if (spec.left) Fill(out, layout.pad, ' ');
+    WritePadded(spec, m, text, [&](Unit* out) {
+        for (std::size_t i = 0; i < m; ++i) *out++ = widen(string[i]);
+        return out;
+    });
 }
 
 // Takes the conversion's argument and appends its field, if it has one.
@@ -269,6 +276,9 @@ void AppendField(const Spec& spec, ArgCursor& args, Text& text) {
     switch (spec.conversion) {
         case 'd':
         case 'i':
+        // The format has no length modifiers: "l" is a conversion of its
+        // own, the same signed 32-bit field as "d", so "%ld" writes the
+        // field followed by a literal "d".
         case 'l':
             WriteSigned(spec, args.NextInt(), text);
             break;
