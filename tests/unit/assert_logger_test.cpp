@@ -26,19 +26,15 @@ using Strings = std::vector<std::string>;
 
 const std::string kHeader = kAssertHeader;
 
-TEST(AssertLoggerConstruction, SuffixAndColumns) {
-    AssertLogger logger;
-    EXPECT_STREQ(DvLoggerTestAccess::suffix(logger), "_assert.log");
-    const DvLogger::FieldList& fields = DvLoggerTestAccess::fields(logger);
-    EXPECT_EQ(Strings(fields.begin(), fields.end()),
-              (Strings{"TIMESTAMP", "THREAD_ID", "FILENAME", "LINE_NUMBER", "EXPRESSION"}));
-    EXPECT_FALSE(DvLoggerTestAccess::open(logger));
-}
-
-TEST(AssertLoggerConstruction, OpenedFileStartsWithItsHeader) {
+// A new logger is closed; opened, its file is named for the assertion log
+// and begins with the byte-order mark and the names of its five columns.
+TEST(AssertLoggerConstruction, OpenedFileIsNamedForTheLogAndHeadedWithItsColumns) {
+    EXPECT_FALSE(AssertLogger().IsOpen());
     Log log;
     ASSERT_TRUE(log.opened());
-    EXPECT_NE(log.firstPath().find("_assert.log"), std::string::npos) << log.firstPath();
+    EXPECT_TRUE(log->IsOpen());
+    EXPECT_EQ(dvrecords::BaseName(log.firstPath()), dvtest::NameStem("unit_tests") + "_assert.log");
+    EXPECT_EQ(log.bytes(), "\xEF\xBB\xBF" "TIMESTAMP\tTHREAD_ID\tFILENAME\tLINE_NUMBER\tEXPRESSION\r\r\n");
     EXPECT_EQ(log.bytes(), kHeader);
     EXPECT_EQ(kHeader.size(), 57u);
 }
@@ -134,26 +130,7 @@ TEST(AssertLoggerRecord, InvalidMultibyteExpressionIsDroppedLinux) {
 #endif
 
 // --- forwarding -------------------------------------------------------------
-
-TEST(AssertLoggerForwarding, WritesFlushesThenForwards) {
-    Log log(true);
-    ASSERT_TRUE(log.opened());
-    const std::size_t before = dvrecords::Delivered().size();
-    dvrecords::RecordingBuf buf;
-    {
-        dvrecords::ScopedStreamBuf swap(DvLoggerTestAccess::file(log.logger()), &buf);
-        log->WriteRecord("order.cpp", 1, "x");
-    }
-    const std::string line = Leading("order.cpp", 1) + "x\r\n";
-    EXPECT_EQ(buf.written, line);
-    ASSERT_FALSE(buf.deliveredAtWrite.empty());
-    EXPECT_EQ(buf.deliveredAtWrite.front(), before);
-    ASSERT_EQ(buf.deliveredAtSync.size(), 1u);
-    EXPECT_EQ(buf.deliveredAtSync[0], before);  // flushed before it was forwarded
-    EXPECT_EQ(buf.writtenAtSync[0], line.size());
-    ASSERT_EQ(dvrecords::Delivered().size(), before + 1);
-    EXPECT_EQ(dvrecords::Delivered().back(), line);
-}
+// (What both loggers share: logger_forwarding_test.cpp.)
 
 TEST(AssertLoggerForwarding, ForwardedLinesAreTheLinesOfTheFile) {
     Log log(true);
@@ -171,28 +148,6 @@ TEST(AssertLoggerForwarding, ForwardedLinesAreTheLinesOfTheFile) {
     EXPECT_EQ(Records(log, kHeader), "2024-3-5-14-7-9\t4711\tfw.cpp\t1\ta\tb\r\r\n"
                             "2024-3-5-14-7-9\t4711\tfw.cpp\t2\tx\r\ny\r\r\n"
                             "2024-3-5-14-7-9\t4711\tNull Pointer Error\t3\t\r\r\n");
-}
-
-TEST(AssertLoggerForwarding, FileOnlyWhenForwardingIsOffOrNoDeviceIsRegistered) {
-    {
-        // Forwarding on, but no device registered yet. The holder takes a
-        // device only while empty and keeps it: this half needs a process
-        // where none was registered (ctest runs every test alone).
-        ASSERT_EQ(g_device.get(), nullptr) << "run this test in a process of its own";
-        Nimbrel400::Test::ClearDelivered();
-        Log log;
-        log->EnableForwarding();
-        ASSERT_TRUE(log.opened());
-        log->WriteRecord("nodev.cpp", 1, "file only");
-        EXPECT_EQ(Records(log, kHeader), Leading("nodev.cpp", 1) + "file only\r\r\n");
-        EXPECT_TRUE(dvrecords::Delivered().empty());
-    }
-    dvrecords::RegisterDevice();
-    Log log;  // a device, forwarding off
-    ASSERT_TRUE(log.opened());
-    log->WriteRecord("off.cpp", 2, "file only");
-    EXPECT_EQ(Records(log, kHeader), Leading("off.cpp", 2) + "file only\r\r\n");
-    EXPECT_TRUE(dvrecords::Delivered().empty());
 }
 
 #if !defined(_WIN32)

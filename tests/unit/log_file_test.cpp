@@ -31,6 +31,7 @@ using dvlogfile::kMarker;
 using dvlogfile::kNameStem;
 using dvlogfile::LogPath;
 using dvlogfile::MarkLogPath;
+using dvrecords::OpenLog;
 using dvrecords::RegisterDevice;
 using dvtest::FixClockAndProcessId;
 using dvtest::MakeDirectory;
@@ -38,71 +39,54 @@ using dvtest::MakeDirectory;
 }  // namespace
 
 TEST(LogFileFirstLine, RuntimeLogBeginsWithItsSixtyFourBytes) {
-    FixClockAndProcessId();
-    dvtest::ScratchDir dir;
-    RuntimeLogger logger;
-    logger.SetLogDirectory(dir.path().c_str());
-    ASSERT_TRUE(logger.OpenLogFile());
-    EXPECT_TRUE(logger.IsOpen());
-    const std::string bytes = dvtest::ReadFileBytes(LogPath(logger));
+    OpenLog<RuntimeLogger> log;
+    ASSERT_TRUE(log.opened());
+    EXPECT_TRUE(log->IsOpen());
+    const std::string bytes = log.bytes();
     EXPECT_EQ(bytes.size(), 64u);
     EXPECT_EQ(bytes, kRuntimeFirstLine) << dvtest::Printable(bytes);
     EXPECT_EQ(bytes.substr(61), "\x0D\x0D\x0A");
 }
 
 TEST(LogFileFirstLine, AssertLogBeginsWithItsFiftySevenBytes) {
-    FixClockAndProcessId();
-    dvtest::ScratchDir dir;
-    AssertLogger logger;
-    logger.SetLogDirectory(dir.path().c_str());
-    ASSERT_TRUE(logger.OpenLogFile());
-    const std::string bytes = dvtest::ReadFileBytes(LogPath(logger));
+    OpenLog<AssertLogger> log;
+    ASSERT_TRUE(log.opened());
+    const std::string bytes = log.bytes();
     EXPECT_EQ(bytes.size(), 57u);
     EXPECT_EQ(bytes, kAssertFirstLine) << dvtest::Printable(bytes);
     EXPECT_EQ(bytes.substr(54), "\x0D\x0D\x0A");
-    EXPECT_EQ(LogPath(logger), dir.path() + kSep + kNameStem + "_assert.log");
+    EXPECT_EQ(log.firstPath(), log.dir().path() + kSep + kNameStem + "_assert.log");
 }
 
 TEST(LogFileFirstLine, IsForwardedWithItsByteOrderMarkWhenForwarding) {
-    FixClockAndProcessId();
-    RegisterDevice();
-    dvtest::ScratchDir dir;
-    RuntimeLogger logger;
-    logger.SetLogDirectory(dir.path().c_str());
-    logger.EnableForwarding();
-    ASSERT_TRUE(logger.OpenLogFile());
+    OpenLog<RuntimeLogger> log(true);
+    ASSERT_TRUE(log.opened());
 
     const std::vector<NTest::Delivered> delivered = NTest::DeliveredLines();
     ASSERT_EQ(delivered.size(), 1u);
     EXPECT_EQ(delivered[0].device, g_device.get()->serial());
     // As built in memory: CR LF, the file's text mode adds the second CR.
     EXPECT_EQ(delivered[0].line, dvtest::Forwarded(kRuntimeFirstLine)) << dvtest::Printable(delivered[0].line);
-    EXPECT_EQ(dvtest::ReadFileBytes(LogPath(logger)), kRuntimeFirstLine);
+    EXPECT_EQ(log.bytes(), kRuntimeFirstLine);
 }
 
 TEST(LogFileFirstLine, IsNotForwardedWithForwardingOff) {
-    FixClockAndProcessId();
     RegisterDevice();
-    dvtest::ScratchDir dir;
-    AssertLogger logger;
-    logger.SetLogDirectory(dir.path().c_str());
     NTest::ClearJournal();
-    ASSERT_TRUE(logger.OpenLogFile());
+    OpenLog<AssertLogger> log;
+    ASSERT_TRUE(log.opened());
     EXPECT_TRUE(NTest::DeliveredLines().empty());
     EXPECT_TRUE(NTest::LoggerRequests().empty());
     EXPECT_TRUE(NTest::Journal().empty());
-    EXPECT_EQ(dvtest::ReadFileBytes(LogPath(logger)), kAssertFirstLine);
+    EXPECT_EQ(log.bytes(), kAssertFirstLine);
 }
 
 TEST(LogFileName, IsBuiltFromDirectoryHostProcessTimeAndSuffix) {
-    FixClockAndProcessId();
-    dvtest::ScratchDir dir;
-    RuntimeLogger logger;
-    logger.SetLogDirectory(dir.path().c_str());
-    ASSERT_TRUE(logger.OpenLogFile());
-    const std::string expected = dir.path() + kSep + "unit_tests_4711_2024-3-5-14-7-9_runtime.log";
-    EXPECT_EQ(LogPath(logger), expected);
-    EXPECT_EQ(dvtest::ListFiles(dir.path()), std::vector<std::string>{"unit_tests_4711_2024-3-5-14-7-9_runtime.log"});
+    OpenLog<RuntimeLogger> log;
+    ASSERT_TRUE(log.opened());
+    const std::string expected = log.dir().path() + kSep + "unit_tests_4711_2024-3-5-14-7-9_runtime.log";
+    EXPECT_EQ(log.firstPath(), expected);
+    EXPECT_EQ(dvtest::ListFiles(log.dir().path()), std::vector<std::string>{"unit_tests_4711_2024-3-5-14-7-9_runtime.log"});
     EXPECT_STREQ(g_hostExeName, "unit_tests");
     const std::string exePath = g_hostExePath;
     const std::string exeFile = dvlogfile::kExecutableFile;
@@ -234,23 +218,19 @@ TEST(LogFileName, DirectoryOf260CharactersFailsTheOpeningAndCreatesNothing) {
 }
 
 TEST(LogFileOpening, SecondOpeningReadsNoClockAndWritesNoSecondHeader) {
-    FixClockAndProcessId();
-    dvtest::ScratchDir dir;
-    RuntimeLogger logger;
-    logger.SetLogDirectory(dir.path().c_str());
-    ASSERT_TRUE(logger.OpenLogFile());
-    const std::string path = LogPath(logger);
+    OpenLog<RuntimeLogger> log;
+    ASSERT_TRUE(log.opened());
 
     const long readings = OTest::ClockReadings();
     OTest::SetFixedClock(2024, 3, 5, 14, 7, 10);
-    logger.SetLogDirectory(dir.join("elsewhere").c_str());
-    EXPECT_TRUE(logger.OpenLogFile());
-    EXPECT_TRUE(logger.OpenLogFile());
+    log->SetLogDirectory(log.dir().join("elsewhere").c_str());
+    EXPECT_TRUE(log->OpenLogFile());
+    EXPECT_TRUE(log->OpenLogFile());
 
     EXPECT_EQ(OTest::ClockReadings(), readings);
-    EXPECT_EQ(LogPath(logger), path);
-    EXPECT_EQ(dvtest::ListFiles(dir.path()).size(), 1u);
-    EXPECT_EQ(dvtest::ReadFileBytes(path), kRuntimeFirstLine);
+    EXPECT_EQ(log.currentPath(), log.firstPath());
+    EXPECT_EQ(dvtest::ListFiles(log.dir().path()).size(), 1u);
+    EXPECT_EQ(log.bytes(), kRuntimeFirstLine);
 }
 
 TEST(LogFileOpening, FailedAttemptInAMissingDirectoryThenSuccessGivesOneFile) {
@@ -328,13 +308,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ExistingFileCase>& info) { return info.param.name; });
 
 TEST(LogFileOpening, EveryLineFeedWrittenLaterIsStoredAsCrLf) {
-    FixClockAndProcessId();
-    dvtest::ScratchDir dir;
-    TestLogger logger;
-    logger.SetLogDirectory(dir.path().c_str());
-    ASSERT_TRUE(logger.OpenLogFile());
-    std::fstream& file = DvLoggerTestAccess::file(logger);
+    OpenLog<TestLogger> log;
+    ASSERT_TRUE(log.opened());
+    std::fstream& file = DvLoggerTestAccess::file(log.logger());
     file << "a\nb\r\n\n";
     file.flush();
-    EXPECT_EQ(dvtest::ReadFileBytes(LogPath(logger)), kBaseFirstLine + "a\r\nb\r\r\n\r\n");
+    EXPECT_EQ(log.bytes(), kBaseFirstLine + "a\r\nb\r\r\n\r\n");
 }

@@ -86,23 +86,20 @@ namespace {
 // its CR LF: a position query or a seek first writes out what is pending,
 // and only the current position and the two ends can be sought from.
 TEST(LogFileOpening, PositionsAreTheStoredBytesAndWriteOutWhatIsPendingLinux) {
-    FixClockAndProcessId();
-    dvtest::ScratchDir dir;
-    TestLogger logger;
-    logger.SetLogDirectory(dir.path().c_str());
-    ASSERT_TRUE(logger.OpenLogFile());
-    std::fstream& file = DvLoggerTestAccess::file(logger);
-    const std::string first = dvtest::ReadFileBytes(LogPath(logger));
+    dvrecords::OpenLog<TestLogger> log;
+    ASSERT_TRUE(log.opened());
+    std::fstream& file = DvLoggerTestAccess::file(log.logger());
+    const std::string first = log.bytes();
     ASSERT_FALSE(first.empty());
 
     file << "a\nb";
     EXPECT_EQ(static_cast<std::streamoff>(file.tellg()), static_cast<std::streamoff>(first.size() + 4));
-    EXPECT_EQ(dvtest::ReadFileBytes(LogPath(logger)), first + "a\r\nb");
+    EXPECT_EQ(log.bytes(), first + "a\r\nb");
 
     file << "\n\n";
     file.seekg(0, std::ios_base::end);
     const std::string stored = first + "a\r\nb\r\n\r\n";
-    EXPECT_EQ(dvtest::ReadFileBytes(LogPath(logger)), stored);
+    EXPECT_EQ(log.bytes(), stored);
     EXPECT_EQ(static_cast<std::streamoff>(file.tellg()), static_cast<std::streamoff>(stored.size()));
 
     file.seekg(0, std::ios_base::beg);
@@ -114,7 +111,7 @@ TEST(LogFileOpening, PositionsAreTheStoredBytesAndWriteOutWhatIsPendingLinux) {
     // Opened for appending: whatever the position, writes go to the end.
     file << "c\n";
     file.flush();
-    EXPECT_EQ(dvtest::ReadFileBytes(LogPath(logger)), stored + "c\r\n");
+    EXPECT_EQ(log.bytes(), stored + "c\r\n");
 
     file.seekg(1, std::ios_base::cur);
     EXPECT_TRUE(file.fail());

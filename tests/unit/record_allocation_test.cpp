@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ struct RecordKind {
     }
     const char* Suffix() const { return runtime ? "_runtime.log" : "_assert.log"; }
     std::string Tail(const std::string& text) const { return runtime ? text + "\t3\r\r\n" : text + "\r\r\n"; }
+    friend void PrintTo(const RecordKind& kind, std::ostream* out) { *out << kind.name; }
 };
 
 const RecordKind kKinds[] = {{"Runtime", true}, {"Assertion", false}};

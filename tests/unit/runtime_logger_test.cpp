@@ -35,15 +35,22 @@ std::string FollowOnName(const std::string& path, const char* number) {
     return at == std::string::npos ? std::string() : path.substr(0, at) + "_runtime" + number + ".log";
 }
 
-TEST(RuntimeLoggerConstruction, SuffixColumnsAndLevel) {
-    RuntimeLogger logger;
-    EXPECT_STREQ(DvLoggerTestAccess::suffix(logger), "_runtime.log");
-    const DvLogger::FieldList& fields = DvLoggerTestAccess::fields(logger);
-    EXPECT_EQ(Strings(fields.begin(), fields.end()),
-              (Strings{"TIMESTAMP", "THREAD_ID", "FILENAME", "LINE_NUMBER", "LOGGED_DATA", "LEVEL"}));
-    EXPECT_EQ(logger.GetLevel(), 0);
-    EXPECT_FALSE(DvLoggerTestAccess::open(logger));
-    EXPECT_FALSE(DvLoggerTestAccess::forward(logger));
+// A new logger is closed, at level 0, and forwards nothing until asked to;
+// opened, its file is named for the runtime log and begins with the
+// byte-order mark and the names of its six columns.
+TEST(RuntimeLoggerConstruction, OpenedFileIsNamedForTheLogHeadedWithItsColumnsAndNotForwarded) {
+    EXPECT_FALSE(RuntimeLogger().IsOpen());
+    dvrecords::RegisterDevice();
+    Log log;
+    ASSERT_TRUE(log.opened());
+    EXPECT_EQ(log->GetLevel(), 0);
+    EXPECT_EQ(dvrecords::BaseName(log.firstPath()), dvtest::NameStem("unit_tests") + "_runtime.log");
+    EXPECT_EQ(log.bytes(),
+              "\xEF\xBB\xBF" "TIMESTAMP\tTHREAD_ID\tFILENAME\tLINE_NUMBER\tLOGGED_DATA\tLEVEL\r\r\n");
+    EXPECT_EQ(log.bytes(), kHeader);
+    log->WriteRecord("new.cpp", 1, "x", 0);
+    EXPECT_EQ(Records(log, kHeader), Leading("new.cpp", 1) + "x\t0\r\r\n");
+    EXPECT_TRUE(dvrecords::Delivered().empty());
 }
 
 struct RecordCase {
@@ -345,6 +352,7 @@ TEST(RuntimeLoggerFollowOn, StreamFailedByFileSizeLimitForwardsOnlyLinux) {
 #endif
 
 // --- forwarding -------------------------------------------------------------
+// (What both loggers share: logger_forwarding_test.cpp.)
 
 TEST(RuntimeLoggerForwarding, HeaderThenFinishedLinesAndLeadingColumnsAfterTooLongText) {
     Log log(true);
@@ -362,47 +370,6 @@ TEST(RuntimeLoggerForwarding, HeaderThenFinishedLinesAndLeadingColumnsAfterTooLo
     EXPECT_EQ(Records(log, kHeader), "2024-3-5-14-7-9\t4711\tfw.cpp\t1\tone two\t3\r\r\n"
                             "2024-3-5-14-7-9\t4711\tfw.cpp\t2\tLog Message too Long\t4\r\n"
                             "2024-3-5-14-7-9\t4711\tNull Pointer Error\t3\t\t-1\r\r\n");
-}
-
-TEST(RuntimeLoggerForwarding, WritesThenForwardsThenFlushes) {
-    Log log(true);
-    ASSERT_TRUE(log.opened());
-    const std::size_t before = dvrecords::Delivered().size();
-    dvrecords::RecordingBuf buf;
-    {
-        dvrecords::ScopedStreamBuf swap(DvLoggerTestAccess::file(log.logger()), &buf);
-        log->WriteRecord("order.cpp", 1, "x", 0);
-    }
-    const std::string line = Leading("order.cpp", 1) + "x\t0\r\n";
-    EXPECT_EQ(buf.written, line);
-    ASSERT_FALSE(buf.deliveredAtWrite.empty());
-    EXPECT_EQ(buf.deliveredAtWrite.front(), before);
-    ASSERT_EQ(buf.deliveredAtSync.size(), 1u);
-    EXPECT_EQ(buf.deliveredAtSync[0], before + 1);
-    EXPECT_EQ(buf.writtenAtSync[0], line.size());
-    EXPECT_EQ(dvrecords::Delivered().back(), line);
-}
-
-TEST(RuntimeLoggerForwarding, NothingForwardedWhenOffOrWithoutDevice) {
-    {
-        // Forwarding on, but no device registered yet. The holder takes a
-        // device only while empty and keeps it: this half needs a process
-        // where none was registered (ctest runs every test alone).
-        ASSERT_EQ(g_device.get(), nullptr) << "run this test in a process of its own";
-        Nimbrel400::Test::ClearDelivered();
-        Log log;
-        log->EnableForwarding();
-        ASSERT_TRUE(log.opened());
-        log->WriteRecord("nodev.cpp", 1, "file only", 0);
-        EXPECT_EQ(Records(log, kHeader), Leading("nodev.cpp", 1) + "file only\t0\r\r\n");
-        EXPECT_TRUE(dvrecords::Delivered().empty());
-    }
-    dvrecords::RegisterDevice();
-    Log log;  // forwarding off
-    ASSERT_TRUE(log.opened());
-    log->WriteRecord("off.cpp", 2, "file only", 0);
-    EXPECT_EQ(Records(log, kHeader), Leading("off.cpp", 2) + "file only\t0\r\r\n");
-    EXPECT_TRUE(dvrecords::Delivered().empty());
 }
 
 // --- many threads -------------------------------------------------------------
