@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ostrin/ostrin.h"
+#include "cp932_test.h"
 #include "test_support.h"
 
 using OstrinA500::SAnsiString;

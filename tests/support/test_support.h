@@ -58,22 +58,16 @@ private:
 
 void SetEnv(const char* name, const char* value);  // null value: unset
 
-// Text split at "\r\r\n" line ends (the header and record lines of a log).
-std::vector<std::string> SplitRecords(const std::string& bytes);
+// The pieces of text that each end in separator, and what follows the last
+// separator when it is not empty: the columns of a line at "\t", the lines
+// of a log at "\r\r\n". The tests' one splitter.
+std::vector<std::string> Split(const std::string& text, const std::string& separator);
+// A log's header and record lines, without their "\r\r\n" line ends.
+inline std::vector<std::string> SplitRecords(const std::string& bytes) { return Split(bytes, "\r\r\n"); }
 // Bytes shown with escapes for the non-printable ones, for failure messages.
 std::string Printable(const std::string& bytes);
 
 char PathSeparator();
 
-#if defined(_WIN32)
-// Base of the tests written for the double-byte code page 932 (Shift JIS).
-// Under Wine, LC_ALL=ja_JP.SJIS gives it, and the test command runs them so;
-// in any other code page they are skipped, but a process that LC_ALL asked
-// for Shift JIS and that did not get it fails them.
-class Cp932Test : public ::testing::Test {
-protected:
-    void SetUp() override;
-};
-#endif
 
 }  // namespace dvtest

@@ -222,15 +222,13 @@ void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
 // The record's case, and whether both logs forward to the tracing library.
 class RecordAllocationFailure : public ::testing::TestWithParam<std::tuple<RecordCase, bool>> {};
 
-// The lines of text, each ending in CR CR LF, as the tracing library gets them.
+// The whole lines of text, each ending in CR CR LF, as the tracing library
+// gets them; a cut line at the end is left out.
 Strings ForwardedLines(const std::string& text) {
-    Strings lines;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = text.find("\r\r\n", start);
-        if (end == std::string::npos) break;
-        lines.push_back(text.substr(start, end - start) + "\r\n");
-        start = end + 3;
-    }
+    const std::size_t last = text.rfind("\r\r\n");
+    if (last == std::string::npos) return Strings();
+    Strings lines = dvtest::Split(text.substr(0, last + 3), "\r\r\n");
+    for (std::string& line : lines) line += "\r\n";
     return lines;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "log_file_test.h"
+#include "cp932_test.h"
 #include "test_support.h"
 
 namespace dvlogfile {

@@ -37,18 +37,7 @@ const char kInvalidMb[] = "\xFF";
 #endif
 const char kEAcuteUtf8[] = "\xC3\xA9";
 
-std::vector<std::string> Columns(const std::string& line) {
-    std::vector<std::string> columns;
-    std::string::size_type start = 0;
-    for (;;) {
-        const std::string::size_type tab = line.find('\t', start);
-        if (tab == std::string::npos) break;
-        columns.push_back(line.substr(start, tab - start));
-        start = tab + 1;
-    }
-    if (start < line.size()) columns.push_back(line.substr(start));
-    return columns;
-}
+std::vector<std::string> Columns(const std::string& line) { return dvtest::Split(line, "\t"); }
 
 void SetFields(DvLogger& logger, const std::vector<const char*>& entries) {
     DvLogger::FieldList& fields = DvLoggerTestAccess::fields(logger);

@@ -104,17 +104,6 @@ void WriteRecords(int thread) {
     }
 }
 
-Strings SplitColumns(const std::string& line) {
-    Strings columns;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t tab = line.find('\t', start);
-        columns.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos) return columns;
-        start = tab + 1;
-    }
-}
-
 bool ParseInt(const std::string& text, long& value) {
     if (text.empty()) return false;
     char* end = nullptr;
@@ -153,7 +142,7 @@ struct Parsed {
 
 // Checks a record line and says whose it is; an empty message means it is whole.
 std::string ParseRecord(const std::string& line, bool runtime, const std::string& pid, Parsed& out) {
-    const Strings columns = SplitColumns(line);
+    const Strings columns = dvtest::Split(line, "\t");
     if (columns.size() != (runtime ? 6u : 5u)) return "column count " + std::to_string(columns.size());
     if (!IsTimestamp(columns[0])) return "timestamp";
     if (columns[1] != pid) return "process id";
