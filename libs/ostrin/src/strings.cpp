@@ -34,8 +34,9 @@ bool IsAscii(const char* text, size_t n) {
     return (high & 0x8080808080808080u) == 0;
 }
 
-// The units before the terminator, and in high the or of them all; four a
-// round, so that the count moves once for four comparisons.
+// The units before the terminator, and in high the bitwise OR of them all.
+// Each pass of the outer loop compares four units, so the count is advanced
+// once for every four comparisons.
 size_t CountUnits(const WChar_t* text, char16_t& high) {
     for (size_t n = 0;; n += 4) {
         for (size_t k = 0; k < 4; ++k) {
@@ -47,7 +48,7 @@ size_t CountUnits(const WChar_t* text, char16_t& high) {
 }
 
 // The multibyte form of one character; "?" when it has none of at most four
-// bytes. Kept out of getAt, whose other ways out need no stack frame.
+// bytes. Not inlined, so that getAt's other paths need no stack frame.
 __attribute__((noinline)) SChar_t EncodedChar(char32_t c) {
     SChar_t ch = {{0, 0, 0, 0}};
     std::string bytes;

@@ -66,8 +66,8 @@ struct OffsetCache {
 
 __attribute__((tls_model("initial-exec"))) thread_local OffsetCache t_cache;
 
-// Reads the zone for the moment and puts it in the cache. Kept apart from
-// LocalOffset, whose reading of the cache then needs no stack frame.
+// Reads the zone for the moment and puts it in the cache. Not inlined, so
+// that LocalOffset needs no stack frame when the cache holds the answer.
 __attribute__((noinline)) bool RefillCache(OffsetCache& cache, int64_t moment, int64_t& utcMinusLocal,
                                            bool& daylightSaving) {
     // The runtime reads TZ again only in tzset: a TZ that changed counts
