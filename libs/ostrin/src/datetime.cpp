@@ -14,9 +14,9 @@ const int64_t kHalfYear = 183 * calendar::kSecondsPerDay;
 
 // The date of the day this thread asked for last: one moment's date is
 // asked for several times in a row, and the next moments fall on the same
-// day. Zero-initialised, it reads as empty (no date has a day of 0). In the
-// thread storage the loader sets up with the thread, so that finding it is
-// one load rather than a call into the loader.
+// day. Zero-initialised, it reads as empty (no date has a day of 0). Kept
+// per thread and in the loader's thread storage like the zone's cache
+// (zone_linux.cpp); the storage model matters on Linux only.
 struct DayCache {
     int64_t days;
     int64_t year;

@@ -49,13 +49,17 @@ bool StillHolds(const EnvironmentView& view) {
 
 // The offset of the second this thread asked for last. The answer for one
 // second cannot change while the zone stays the same, so the cache is right
-// at every instant, daylight-saving changes included; a record asks five
+// at every instant, daylight-saving changes included. A record asks five
 // times for its one second, and the records after it ask for the same
-// second again. Each thread keeps its own, so no thread waits for another;
-// zero-initialised and trivially destructible, it is there for records
-// written while static objects go, and for a thread's first record. In the
-// block of thread storage that the loader sets up with the thread, so that
-// finding it is one load rather than a call into the loader.
+// second again.
+//
+// Each thread keeps its own, so no thread waits for another or reads one
+// half written. Zero-initialised (empty) and trivially destructible, it
+// serves a thread's first record and records written while static objects
+// are destroyed. "initial-exec" puts it in the thread storage the loader
+// sets up with each thread: finding it is one load instead of a call into
+// the loader. A library loaded later with dlopen takes that storage from
+// the loader's small reserve, which these few words fit.
 struct OffsetCache {
     bool filled;
     int64_t moment;
