@@ -75,8 +75,9 @@ run_consumer linux "$work/consumer-linux/app"
 # Linux, pkg-config, from a prefix moved after the install; a prefix outside
 # the loader's folders is named at run time.
 moved=$work/moved/linux
+logged install-linux-to-move cmake --install "$out/linux" --prefix "$work/before-move"
 mkdir -p "$work/moved" "$work/consumer-pkg-config"
-cp -a "$prefix/linux" "$moved"
+mv "$work/before-move" "$moved"
 flags=$(PKG_CONFIG_PATH="$moved/lib/pkgconfig" pkg-config --cflags --libs dvlogger)
 cc "$here/app.c" $flags -o "$work/consumer-pkg-config/app"
 LD_LIBRARY_PATH="$moved/lib" run_consumer pkg-config "$work/consumer-pkg-config/app"
@@ -90,7 +91,7 @@ expect_flags() {  # what, expected, pkg-config option, environment (NAME=value).
   [ "$got" = "$expected" ] || { echo "package: pkg-config $option of $what gave '$got', not '$expected'"; return 1; }
 }
 staged=$work/staged
-DESTDIR=$staged logged install-linux-usr cmake --install "$out/linux" --prefix /usr
+logged install-linux-usr env DESTDIR="$staged" cmake --install "$out/linux" --prefix /usr
 pc=$(find "$staged/usr" -name dvlogger.pc)
 [ -n "$pc" ] || { echo "package: no dvlogger.pc in the install into /usr"; exit 1; }
 pcdir=$(dirname "$pc")
