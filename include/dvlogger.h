@@ -23,10 +23,16 @@
 typedef wchar_t dvlogger_char16;
 #else
 #define DVLOGGER_API __attribute__((visibility("default")))
-#ifndef __cplusplus
+#if !defined(__cplusplus)
 #include <uchar.h>
-#endif
 typedef char16_t dvlogger_char16;
+#elif __cplusplus >= 201103L
+typedef char16_t dvlogger_char16;
+#else
+/* C++98 and C++03 have no char16_t: the type it stands for, 16 bits and
+ * unsigned. The functions are extern "C", so no symbol name changes. */
+typedef unsigned short dvlogger_char16;
+#endif
 #endif
 
 #ifdef __cplusplus

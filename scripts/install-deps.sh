@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when missing,
 # and the locale that gives the Windows tests a double-byte code page.
 set -euo pipefail
-packages=(cmake g++ make pkgconf googletest libgtest-dev libgmock-dev libbenchmark-dev
+packages=(cmake g++ make ninja-build pkgconf googletest libgtest-dev libgmock-dev libbenchmark-dev
           g++-mingw-w64-x86-64 wine64 clang libclang-rt-14-dev valgrind locales tzdata libspdlog-dev)
 missing=()
 for p in "${packages[@]}"; do
