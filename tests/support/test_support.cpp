@@ -8,10 +8,12 @@
 #include <sstream>
 
 #if defined(_WIN32)
+#include <process.h>
 #include <windows.h>
 #else
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -35,6 +37,40 @@ char PathSeparator() {
     return '\\';
 #else
     return '/';
+#endif
+}
+
+namespace {
+
+std::string OwnExecutable() {
+#if defined(_WIN32)
+    char buffer[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+    return std::string(buffer, n);
+#else
+    char buffer[4096];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+#endif
+}
+
+}  // namespace
+
+int RunOwnTest(const std::string& name) {
+    const std::string exe = OwnExecutable();
+    const std::string filter = "--gtest_filter=" + name;
+    const char* argv[] = {exe.c_str(), filter.c_str(), "--gtest_also_run_disabled_tests", nullptr};
+#if defined(_WIN32)
+    return static_cast<int>(_spawnv(_P_WAIT, exe.c_str(), argv));
+#else
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execv(exe.c_str(), const_cast<char* const*>(argv));
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
 #endif
 }
 

@@ -65,6 +65,11 @@ std::string Printable(const std::string& bytes);
 
 char PathSeparator();
 
+// Runs one test of this executable, disabled ones included, in a process of
+// its own, with the environment of this one; its exit code (-1 when it did
+// not end normally).
+int RunOwnTest(const std::string& name);
+
 #if defined(_WIN32)
 // Base of the tests written for the double-byte code page 932 (Shift JIS).
 // Under Wine, LC_ALL=ja_JP.SJIS gives it, and the test command runs them so;
