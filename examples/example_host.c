@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
     printf("logging into %s (%s; runtime level %d, assertion log %s)\n", where, source, GetLoggingLevel(),
            assertOn ? "on" : "off");
 
-    RuntimeInfoToLogfileA(__FILE__, __LINE__, "multibyte text\twith a tab", 1);
+    RuntimeInfoToLogfileA(__FILE__, __LINE__, "multibyte text\twith a tab and \"quotes\"", 1);
     RuntimeInfoToLogfile(__FILE__, __LINE__, wide, 2);
     log_formatted(__FILE__, __LINE__, 3, format, name, 42, 255);
     RuntimeInfoToLogfileBinary(__FILE__, __LINE__, bytes, sizeof bytes, 4);

@@ -47,7 +47,7 @@ run argument 0 -- logs
 has argument out "logging into logs (the directory argument; runtime level 2, assertion log on)"
 shown argument logs _runtime.log
 shown argument logs _assert.log
-has argument out "multibyte text with a tab	1\r\r"
+has argument out "multibyte text with a tab and \"quotes\"	1\r\r"
 
 run env-dir 0 LOGGING_DIR="$scratch/env-dir/chosen" -- logs
 has env-dir out "logging into $scratch/env-dir/chosen (LOGGING_DIR;"
