@@ -1,13 +1,19 @@
 // Peak resident memory after 10,000 and after 1,000,000 records, the records
 // taking every record export in turn. A record road that keeps nothing
-// between records stays flat.
+// between records stays flat. With the argument "forward" every line is
+// also forwarded to the tracing library, as LOGGING_ENABLED_NIMBREL asks.
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "bench_support.h"
 #include "dvlogger.h"
+#include "nimbrel/nimbrel_test.h"
 
 namespace {
 
@@ -38,10 +44,34 @@ void WriteOne(long i) {
     }
 }
 
+// The set-up of the shared one, with forwarding on: both logs in the
+// scratch directory DVLOGGER_BENCH_DIR (else a new one under /tmp).
+std::string SetUpForwarding() {
+    std::string dir;
+    const char* given = std::getenv("DVLOGGER_BENCH_DIR");
+    if (given != nullptr && *given != '\0') {
+        dir = given;
+        mkdir(dir.c_str(), 0755);
+    } else {
+        char pattern[] = "/tmp/dvlogger-bench-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) dvbench::Fail("cannot create a scratch directory");
+        dir = pattern;
+    }
+    setenv("LOGGING_ENABLED_RUNTIME", "1", 1);
+    setenv("LOGGING_ENABLED_ASSERT", "1", 1);
+    setenv("LOGGING_ENABLED_NIMBREL", "1", 1);
+    setenv("LOGGING_DIR", dir.c_str(), 1);
+    bool assertEnabled = false;
+    if (!InitializeLogger(&assertEnabled, 0, dir.c_str()) || !assertEnabled)
+        dvbench::Fail("InitializeLogger failed in " + dir);
+    return dir;
+}
+
 }  // namespace
 
-int main() {
-    const dvbench::Logs logs = dvbench::SetUpLogging();
+int main(int argc, char** argv) {
+    const bool forward = argc > 1 && std::strcmp(argv[1], "forward") == 0;
+    const std::string dir = forward ? SetUpForwarding() : dvbench::SetUpLogging().dir;
     std::printf("records=0 maxrss_kib=%ld\n", PeakResidentKiB());
     long written = 0;
     for (long target : {10000L, 1000000L}) {
@@ -49,6 +79,16 @@ int main() {
         std::printf("records=%ld maxrss_kib=%ld\n", written, PeakResidentKiB());
         std::fflush(stdout);
     }
-    if (std::getenv("DVLOGGER_BENCH_KEEP") == nullptr) dvbench::RemoveScratch(logs.dir);
+    // Asked only now, so the tracing stand-in kept no more than a host's
+    // would; its count shows that every record, and each log's header
+    // line, reached it.
+    if (forward) {
+        const std::size_t delivered = Nimbrel400::Test::DeliveredTotal();
+        std::printf("forwarded=%zu\n", delivered);
+        if (delivered != static_cast<std::size_t>(written) + 2)
+            dvbench::Fail(std::to_string(delivered) + " lines forwarded for " + std::to_string(written) +
+                          " records and two header lines");
+    }
+    if (std::getenv("DVLOGGER_BENCH_KEEP") == nullptr) dvbench::RemoveScratch(dir);
     return 0;
 }

@@ -32,15 +32,17 @@ echo "== format engine"
 "$out/bin/dvlogger_bench_format" "${common[@]}" --benchmark_out="$out/format.csv"
 echo "== peak resident memory"
 DVLOGGER_BENCH_DIR=$scratch/memory "$out/bin/dvlogger_bench_memory" | tee "$out/memory.txt"
+echo "== peak resident memory, every line forwarded to the tracing library"
+DVLOGGER_BENCH_DIR=$scratch/memory-forward "$out/bin/dvlogger_bench_memory" forward | tee "$out/memory-forward.txt"
 
 # The median real time of one benchmark, in ns.
 median() {
     awk -F, -v name="\"$1_median\"" '$1 == name { print $3; found = 1 } END { exit !found }' "$2" ||
         { echo "bench.sh: no result for $1" >&2; exit 2; }
 }
-rss() {
+rss() {  # records [file]
     awk -v n="records=$1" '$1 == n { split($2, kv, "="); print kv[2]; found = 1 } END { exit !found }' \
-        "$out/memory.txt" || { echo "bench.sh: no memory figure for $1 records" >&2; exit 2; }
+        "${2:-$out/memory.txt}" || { echo "bench.sh: no memory figure for $1 records" >&2; exit 2; }
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
@@ -79,6 +81,8 @@ engine=$(median FormatEngine "$out/format.csv")
 vsw=$(median Vswprintf "$out/format.csv")
 small=$(rss 10000)
 large=$(rss 1000000)
+small_fwd=$(rss 10000 "$out/memory-forward.txt")
+large_fwd=$(rss 1000000 "$out/memory-forward.txt")
 
 echo
 printf '%-62s %8s %8s  %s\n' measure ratio goal verdict
@@ -100,6 +104,7 @@ else
 fi
 goal "format engine / vswprintf (${engine%.*} ns / ${vsw%.*} ns)" "$(ratio "$engine" "$vsw")" "<=" 1.2
 goal "peak resident memory, 1,000,000 / 10,000 records" "$(ratio "$large" "$small")" "<=" 1.1
+goal "the same, every line forwarded (LOGGING_ENABLED_NIMBREL)" "$(ratio "$large_fwd" "$small_fwd")" "<=" 1.1
 
 rm -rf "$scratch"
 if [ "${DVLOGGER_BENCH_STRICT:-0}" = 1 ] && [ "$missed" = 1 ]; then exit 1; fi

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Builds the library and runs the example host, which logs through every
-# export and prints the log files it wrote (carriage returns shown as \r).
+# Installs the Debian packages the build needs when they are missing
+# (scripts/install-deps.sh, with sudo), builds the library and runs the
+# example host, which logs through every export and prints the log files
+# the library wrote, wherever they went (carriage returns shown as \r).
+# LOGGING_DIR, LOGGING_ENABLED_RUNTIME and LOGGING_ENABLED_ASSERT, when set,
+# are used as they are.
 #   bash scripts/example.sh           the Linux build
 #   bash scripts/example.sh windows   the Windows build, run under Wine
 set -euo pipefail

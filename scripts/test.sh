@@ -12,7 +12,13 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${DVLOGGER_BUILD_ROOT:-$root/build}
 jobs=${DVLOGGER_JOBS:-$(nproc)}
-stages=${DVLOGGER_STAGES:-"linux windows package asan tsan valgrind fuzz bench"}
+known_stages="linux windows package asan tsan valgrind fuzz bench"
+stages=${DVLOGGER_STAGES:-$known_stages}
+# A misspelt stage would otherwise run nothing and pass.
+for s in $stages; do
+  [[ " $known_stages " == *" $s "* ]] ||
+    { echo "test.sh: unknown stage '$s' in DVLOGGER_STAGES (stages: $known_stages)" >&2; exit 2; }
+done
 
 want() { [[ " $stages " == *" $1 "* ]]; }
 
@@ -23,6 +29,7 @@ current=""
 started=$SECONDS
 tests_passed=0
 tests_failed=0
+tests_skipped=0
 end_stage() {  # result
   [ -n "$current" ] || return 0
   local t=$((SECONDS - started))
@@ -42,7 +49,7 @@ finish() {
   if [ "$rc" = 0 ]; then end_stage passed; else end_stage FAILED; fi
   printf '\n==== Summary ====\n'
   if ((${#summary[@]})); then printf '%s\n' "${summary[@]}"; fi
-  echo "tests: $tests_passed passed, $tests_failed failed"
+  echo "tests: $tests_passed passed, $tests_failed failed, $tests_skipped skipped"
   exit "$rc"
 }
 trap finish EXIT
@@ -72,12 +79,15 @@ configure_and_build() {  # dir, extra cmake arguments...
 # lines of the tests that passed.
 run_ctest() {  # dir, extra ctest arguments...
   local dir=$1; shift
-  local log=$dir/ctest.log rc=0 totals
+  local log=$dir/ctest.log rc=0 totals skipped
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure "$@" >"$log" 2>&1 || rc=$?
   totals=$(grep -E '[0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
+  # ctest counts a skipped test among those that passed; it lists each one.
+  skipped=$(grep -c -E '^[[:space:]]+[0-9]+ - .* \(Skipped\)$' "$log" || true)
   if [[ $totals =~ ([0-9]+)\ tests\ failed\ out\ of\ ([0-9]+) ]]; then
     tests_failed=$((tests_failed + BASH_REMATCH[1]))
-    tests_passed=$((tests_passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
+    tests_skipped=$((tests_skipped + skipped))
+    tests_passed=$((tests_passed + BASH_REMATCH[2] - BASH_REMATCH[1] - skipped))
   fi
   if [ "$rc" != 0 ]; then
     grep -v -E '^ +Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$' "$log" || true

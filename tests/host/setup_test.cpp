@@ -136,6 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         // name, runtime, assert, level -> level, runtime log, assert log, decision
         FirstCallCase{"NothingSet", nullptr, nullptr, 0, 0, false, false, false},
         FirstCallCase{"RuntimeEmptyIsOnWithLevelZero", "", nullptr, 0, 0, true, false, false},
+        FirstCallCase{"RuntimeZeroIsOnWithLevelZero", "0", nullptr, 0, 0, true, false, false},
         FirstCallCase{"RuntimeSevenOverLevelThree", "7", nullptr, 3, 7, true, true, true},
         FirstCallCase{"RuntimeAbsentLevelThree", nullptr, nullptr, 3, 3, false, true, true},
         FirstCallCase{"RuntimeNotANumberIsLevelZero", "abc", nullptr, 0, 0, true, false, false},
@@ -397,6 +398,83 @@ TEST_F(Blocked, EmptyTemporaryNameFailsAndTheNextCallRunsEveryStep) {
     EXPECT_TRUE(Init(&assertEnabled, -1, nullptr));
     EXPECT_EQ(dvhost::DirectoriesMade().size(), 2u);
 }
+
+// Where the files of a first call go, for each kind of chosen directory:
+// a directory that cannot be created gives way to the temporary directory
+// only when both logs are on; with one log on, that log is opened in the
+// chosen directory all the same, and the call fails there.
+enum class DirKind { Missing, Existing, RegularFile, UnderAFile, Empty };
+enum class Place { Chosen, Temporary, Nowhere };
+
+struct PlaceCase {
+    const char* name;
+    DirKind dir;
+    bool runtime;  // LOGGING_ENABLED_RUNTIME set
+    bool assert;   // LOGGING_ENABLED_ASSERT set
+    bool result;
+    Place place;
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
+
+class WhereTheFilesGo : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(WhereTheFilesGo, FirstCall) {
+    const PlaceCase& c = GetParam();
+    if (!dvhost::InChild()) {
+        // The empty LOGGING_DIR reaches the child through its environment.
+        EXPECT_EQ(dvhost::RunThisTestInChild({Variable("LOGGING_ENABLED_RUNTIME", c.runtime ? "1" : nullptr),
+                                              Variable("LOGGING_ENABLED_ASSERT", c.assert ? "1" : nullptr),
+                                              dvhost::Unset("LOGGING_ENABLED_NIMBREL"),
+                                              Variable("LOGGING_DIR", c.dir == DirKind::Empty ? "" : nullptr)}),
+                  0);
+        return;
+    }
+    dvtest::ScratchDir dir;
+    dvtest::ScratchDir temp;
+    ASSERT_TRUE(dvtest::WriteFileBytes(dir.join("file"), "file"));
+    std::string chosen;
+    switch (c.dir) {
+        case DirKind::Missing: chosen = dir.join("a") + dvtest::PathSeparator() + "b"; break;
+        case DirKind::Existing:
+            chosen = dir.join("logs");
+            ASSERT_TRUE(MakeDirectory(chosen));
+            break;
+        case DirKind::RegularFile: chosen = dir.join("file"); break;
+        case DirKind::UnderAFile: chosen = dir.join("file") + dvtest::PathSeparator() + "logs"; break;
+        case DirKind::Empty: break;
+    }
+    HostSetup host(false);
+    ASSERT_TRUE(host.ok);
+    OstrinA500::Test::ForceTempDirname(temp.path().c_str());
+    bool assertEnabled = !c.assert;
+    // With LOGGING_DIR set (the empty case) the argument is not used.
+    const std::string argument = c.dir == DirKind::Empty ? dir.path() : chosen;
+    EXPECT_EQ(host.library.InitializeLogger(&assertEnabled, 0, argument.c_str()), c.result);
+    EXPECT_EQ(assertEnabled, c.assert);
+    Strings logs;
+    if (c.assert) logs.push_back(kAssertFile);
+    if (c.runtime) logs.push_back(kRuntimeFile);
+    const Strings none;
+    EXPECT_EQ(dvtest::ListFiles(temp.path()), c.place == Place::Temporary ? logs : none);
+    if (c.dir == DirKind::Missing || c.dir == DirKind::Existing) {
+        EXPECT_EQ(dvtest::ListFiles(chosen), c.place == Place::Chosen ? logs : none);
+    }
+    EXPECT_EQ(dvtest::ListFiles(dir.path()), Strings{"file"});  // no log beside the file
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Host, WhereTheFilesGo,
+    ::testing::Values(
+        // name, directory, runtime, assert -> result, place
+        PlaceCase{"MissingIsCreated", DirKind::Missing, true, true, true, Place::Chosen},
+        PlaceCase{"ExistingIsUsed", DirKind::Existing, true, false, true, Place::Chosen},
+        PlaceCase{"RegularFileGivesTheTemporaryDirectory", DirKind::RegularFile, true, true, true, Place::Temporary},
+        PlaceCase{"UnderAFileGivesTheTemporaryDirectory", DirKind::UnderAFile, true, true, true, Place::Temporary},
+        PlaceCase{"EmptyGivesTheTemporaryDirectory", DirKind::Empty, true, true, true, Place::Temporary},
+        PlaceCase{"RegularFileWithOnlyTheRuntimeLogFails", DirKind::RegularFile, true, false, false, Place::Nowhere},
+        PlaceCase{"UnderAFileWithOnlyTheAssertionLogFails", DirKind::UnderAFile, false, true, false, Place::Nowhere}),
+    [](const ::testing::TestParamInfo<PlaceCase>& info) { return info.param.name; });
 
 TEST_F(Setup, AssertionLogFailingAfterTheRuntimeLogIsTriedAgainByTheNextCall) {
     // A directory where the assertion log's file would go.

@@ -8,14 +8,6 @@
 #include "nimbrel/nimbrel_test.h"
 #include "test_support.h"
 
-#if defined(_WIN32)
-#include <process.h>
-#include <windows.h>
-#else
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
 using namespace Nimbrel400;
@@ -58,37 +50,6 @@ TEST(NimbrelFileJournal, NothingIsWrittenWithoutAFileName) {
     EXPECT_TRUE(dvtest::ListFiles(dir.path()).empty());
 }
 
-std::string OwnExecutable() {
-#if defined(_WIN32)
-    char buffer[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
-    return std::string(buffer, n);
-#else
-    char buffer[4096];
-    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
-    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
-#endif
-}
-
-// Runs one test of this executable in a process of its own; its exit code.
-int RunOwnTest(const std::string& name) {
-    const std::string exe = OwnExecutable();
-    const std::string filter = "--gtest_filter=" + name;
-    const char* argv[] = {exe.c_str(), filter.c_str(), "--gtest_also_run_disabled_tests", nullptr};
-#if defined(_WIN32)
-    return static_cast<int>(_spawnv(_P_WAIT, exe.c_str(), argv));
-#else
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execv(exe.c_str(), const_cast<char* const*>(argv));
-        _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-#endif
-}
-
 // Run only by the test below, in its child process: guards and a device
 // that go with the process's static objects, as in a module of the library.
 TEST(NimbrelFileJournal, DISABLED_ChildWithStaticGuards) {
@@ -107,7 +68,7 @@ TEST(NimbrelFileJournal, EntriesMadeAtProcessEndReachTheFile) {
     dvtest::ScratchDir dir;
     const std::string path = dir.join("journal.txt");
     dvtest::ScopedEnv env(kJournalVar, path.c_str());
-    ASSERT_EQ(RunOwnTest("NimbrelFileJournal.DISABLED_ChildWithStaticGuards"), 0);
+    ASSERT_EQ(dvtest::RunOwnTest("NimbrelFileJournal.DISABLED_ChildWithStaticGuards"), 0);
     EXPECT_EQ(dvtest::ReadFileBytes(path),
               "nimbrel: QuendleInitExit 1\n"
               "nimbrel: NimbrelInitExit 1\n"

@@ -69,5 +69,9 @@ std::string Printable(const std::string& bytes);
 
 char PathSeparator();
 
+// Runs one test of this executable, disabled ones included, in a process of
+// its own, with the environment of this one; its exit code (-1 when it did
+// not end normally).
+int RunOwnTest(const std::string& name);
 
 }  // namespace dvtest

@@ -1,6 +1,7 @@
 // The Linux half of the test helpers: files and directories through POSIX.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,23 @@
 namespace dvtest {
 
 char PathSeparator() { return '/'; }
+
+int RunOwnTest(const std::string& name) {
+    char buffer[4096];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (length <= 0) return -1;
+    const std::string exe(buffer, static_cast<size_t>(length));
+    const std::string filter = "--gtest_filter=" + name;
+    const char* argv[] = {exe.c_str(), filter.c_str(), "--gtest_also_run_disabled_tests", nullptr};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execv(exe.c_str(), const_cast<char* const*>(argv));
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
 
 bool FileExists(const std::string& path) {
     struct stat st;

@@ -1,5 +1,6 @@
 // The Windows half of the test helpers: files and directories through the
 // Win32 API, the environment through the C runtime.
+#include <process.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -12,6 +13,15 @@
 namespace dvtest {
 
 char PathSeparator() { return '\\'; }
+
+int RunOwnTest(const std::string& name) {
+    char buffer[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+    const std::string exe(buffer, length);
+    const std::string filter = "--gtest_filter=" + name;
+    const char* argv[] = {exe.c_str(), filter.c_str(), "--gtest_also_run_disabled_tests", nullptr};
+    return static_cast<int>(_spawnv(_P_WAIT, exe.c_str(), argv));
+}
 
 bool FileExists(const std::string& path) {
     DWORD a = GetFileAttributesA(path.c_str());

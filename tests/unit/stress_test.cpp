@@ -246,6 +246,8 @@ TEST(StressTest, AllExportsOfBothLogsFromManyThreadsWhileLevelAndSetUpAreCalled)
     dvtest::ScopedEnv assertion("LOGGING_ENABLED_ASSERT", "1");
     dvtest::ScopedEnv nimbrel("LOGGING_ENABLED_NIMBREL", "1");
     dvtest::ScopedEnv logDir("LOGGING_DIR", nullptr);
+    // Asked before the first line, the stand-in keeps every line delivered.
+    Nimbrel400::Test::ClearDelivered();
 
     bool assertEnabled = false;
     ASSERT_TRUE(InitializeLogger(&assertEnabled, 0, dir.path().c_str()));

@@ -46,49 +46,65 @@ void AppendToFileJournal(const std::string& entry) {
 }  // namespace
 
 void JournalLocked(Registry& registry, const std::string& entry) {
-    registry.journal.push_back(entry);
+    KeepLocked(registry, registry.journal, std::string(entry));
     AppendToFileJournal(entry);
+}
+
+Registry& AskedLocked() {
+    Registry& registry = GetRegistry();
+    registry.asked = true;
+    return registry;
 }
 
 }  // namespace Detail
 
 namespace Test {
 
+using Detail::AskedLocked;
 using Detail::GetRegistry;
+using Lock = std::lock_guard<Nimbrel400::Detail::RegistryMutex>;
 
 std::vector<std::string> Journal() {
-    std::lock_guard<Nimbrel400::Detail::RegistryMutex> lock(GetRegistry().mutex);
-    return GetRegistry().journal;
+    Lock lock(GetRegistry().mutex);
+    const auto& record = AskedLocked().journal;
+    return {record.begin(), record.end()};
 }
 
 void ClearJournal() {
-    std::lock_guard<Nimbrel400::Detail::RegistryMutex> lock(GetRegistry().mutex);
-    GetRegistry().journal.clear();
+    Lock lock(GetRegistry().mutex);
+    AskedLocked().journal.clear();
 }
 
 std::vector<Delivered> DeliveredLines() {
-    std::lock_guard<Nimbrel400::Detail::RegistryMutex> lock(GetRegistry().mutex);
-    return GetRegistry().delivered;
+    Lock lock(GetRegistry().mutex);
+    const auto& record = AskedLocked().delivered;
+    return {record.begin(), record.end()};
 }
 
 void ClearDelivered() {
-    std::lock_guard<Nimbrel400::Detail::RegistryMutex> lock(GetRegistry().mutex);
-    GetRegistry().delivered.clear();
+    Lock lock(GetRegistry().mutex);
+    AskedLocked().delivered.clear();
+}
+
+std::size_t DeliveredTotal() {
+    Lock lock(GetRegistry().mutex);
+    return AskedLocked().deliveredTotal;
 }
 
 std::vector<EventInfo> LoggerRequests() {
-    std::lock_guard<Nimbrel400::Detail::RegistryMutex> lock(GetRegistry().mutex);
-    return GetRegistry().loggerRequests;
+    Lock lock(GetRegistry().mutex);
+    const auto& record = AskedLocked().loggerRequests;
+    return {record.begin(), record.end()};
 }
 
 void SetLoggersWithoutStream(bool on) {
-    std::lock_guard<Nimbrel400::Detail::RegistryMutex> lock(GetRegistry().mutex);
-    GetRegistry().loggersWithoutStream = on;
+    Lock lock(GetRegistry().mutex);
+    AskedLocked().loggersWithoutStream = on;
 }
 
 void SetStateElements(int count) {
-    std::lock_guard<Nimbrel400::Detail::RegistryMutex> lock(GetRegistry().mutex);
-    GetRegistry().stateElements = count < 0 ? 0 : count;
+    Lock lock(GetRegistry().mutex);
+    AskedLocked().stateElements = count < 0 ? 0 : count;
 }
 
 }  // namespace Test

@@ -26,7 +26,8 @@ void Deliver(int device, const std::string& line) {
     Detail::Registry& registry = Detail::GetRegistry();
     std::lock_guard<Nimbrel400::Detail::RegistryMutex> lock(registry.mutex);
     Detail::JournalLocked(registry, "deliver " + std::to_string(device) + " " + line);
-    registry.delivered.push_back(Test::Delivered{device, line});
+    ++registry.deliveredTotal;
+    Detail::KeepLocked(registry, registry.delivered, Test::Delivered{device, line});
 }
 
 EventInfo g_moduleDefault = {
@@ -55,7 +56,7 @@ Logger EventInfo::logger(Feature feature) const {
     Detail::Registry& registry = Detail::GetRegistry();
     {
         std::lock_guard<Nimbrel400::Detail::RegistryMutex> lock(registry.mutex);
-        registry.loggerRequests.push_back(*this);
+        Detail::KeepLocked(registry, registry.loggerRequests, EventInfo(*this));
         Detail::JournalLocked(registry,
                               "logger " + std::to_string(feature) + " device=" + std::to_string(sink->device));
         if (!registry.loggersWithoutStream) sink->stream.reset(new std::ostringstream);
@@ -90,7 +91,11 @@ Logger::~Logger() {
 
 namespace Test {
 
-EventInfo& ModuleDefault() { return g_moduleDefault; }
+EventInfo& ModuleDefault() {
+    std::lock_guard<Nimbrel400::Detail::RegistryMutex> lock(Detail::GetRegistry().mutex);
+    Detail::AskedLocked();
+    return g_moduleDefault;
+}
 
 }  // namespace Test
 }  // namespace Nimbrel400

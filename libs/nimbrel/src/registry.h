@@ -2,8 +2,11 @@
 // counters and test switches, behind one lock.
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "nimbrel/nimbrel.h"
@@ -41,11 +44,20 @@ private:
     int m_passedBy = 0;  // entries without the lock; only at process end
 };
 
+// How many of the latest entries each record keeps until the test interface
+// is first called: enough for the entries a test makes before it asks, and a
+// bound on what a host that forwards every line ever holds.
+constexpr std::size_t kKeptUnasked = 1000;
+
 struct Registry {
     RegistryMutex mutex;
-    std::vector<std::string> journal;
-    std::vector<Test::Delivered> delivered;
-    std::vector<EventInfo> loggerRequests;
+    // Set by the first call of the test interface; from then on every entry
+    // is kept until a test clears it.
+    bool asked = false;
+    std::deque<std::string> journal;
+    std::deque<Test::Delivered> delivered;
+    std::deque<EventInfo> loggerRequests;
+    std::size_t deliveredTotal = 0;
     int quendleGuards = 0;
     int nimbrelGuards = 0;
     int devices = 0;
@@ -57,9 +69,21 @@ struct Registry {
 // static destructors, after this library's own statics would be gone.
 Registry& GetRegistry();
 
+// Appends an item to one of the registry's records; while no test has asked,
+// the oldest item beyond the bound goes. The caller holds the mutex.
+template <typename T>
+void KeepLocked(const Registry& registry, std::deque<T>& record, T item) {
+    record.push_back(std::move(item));
+    if (!registry.asked && record.size() > kKeptUnasked) record.pop_front();
+}
+
 // Appends an entry to the memory journal and, when asked for, to the file
 // journal. The caller holds the registry's mutex.
 void JournalLocked(Registry& registry, const std::string& entry);
+
+// The registry for a call of the test interface, which marks it asked.
+// The caller holds the registry's mutex.
+Registry& AskedLocked();
 
 }  // namespace Detail
 }  // namespace Nimbrel400

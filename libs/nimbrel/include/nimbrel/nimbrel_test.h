@@ -2,6 +2,7 @@
 // with the tracing library, and switches for its behaviour.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ namespace Test {
 // filters=<start>,<depth>,<pos ok> sinks=<start>,<depth>,<pos ok>"; pos ok
 // is 1 when the position is the first element and its data (or both null
 // for a list without elements), else 0.
+// The memory records (the journal, the delivered lines and the logger
+// requests) are kept whole from the first call of any function below on.
+// Before it, each keeps only its latest 1000 items, so that a host that
+// forwards every line for ever holds a bounded amount; the lines themselves
+// are then only counted (DeliveredTotal).
 // When the environment variable DVLOGGER_TEST_JOURNAL names a file, every
 // entry is also appended to that file at once as "nimbrel: <entry>".
 NIMBREL_API std::vector<std::string> Journal();
@@ -36,6 +42,8 @@ struct Delivered {
 // The lines delivered to devices, in order.
 NIMBREL_API std::vector<Delivered> DeliveredLines();
 NIMBREL_API void ClearDelivered();
+// The number of lines delivered in the process, kept or not; not cleared.
+NIMBREL_API std::size_t DeliveredTotal();
 
 // The event descriptions that EventInfo::logger was called on, in order.
 NIMBREL_API std::vector<EventInfo> LoggerRequests();
