@@ -6,8 +6,8 @@ DV_MODULE_GUARDS(DV_PRIORITY_OTHER_UNIT)
 namespace dvplatform {
 
 LogStream::LogStream() : std::fstream(), m_buffer(std::fstream::rdbuf()) {
-    // From here on the stream's reads of its buffer go through m_buffer; the
-    // file stream's open, close and is_open still act on its own file buffer.
+    // From here on the stream's writes and seeks go through m_buffer; the file
+    // stream's open, close and is_open act on its own file buffer, as before.
     std::ios::rdbuf(&m_buffer);
 }
 

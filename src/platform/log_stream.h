@@ -41,6 +41,9 @@ public:
 private:
     // Passes every call on to the file stream's own file buffer, and keeps
     // the offset of the last seek to the end while it still is the position.
+    // It stands in front of that buffer rather than deriving from the file
+    // buffer: the file stream's open, close and is_open, which callers reach
+    // through a plain std::fstream too, always act on the one it holds.
     class EndRemembering : public std::streambuf {
     public:
         explicit EndRemembering(std::filebuf* file) : m_file(file), m_end(off_type(-1)), m_atEnd(false) {}
