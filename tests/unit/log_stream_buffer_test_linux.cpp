@@ -95,6 +95,11 @@ TEST(RuntimeRecordSystemCalls, SeekToTheEndAndOneWriteEachLinux) {
     ASSERT_GT(n, 0);
     self[n] = '\0';
     dvtest::ScopedEnv env(kDirVariable, dir.path().c_str());
+    // In a build with AddressSanitizer: its leak check cannot run under
+    // ptrace, and the child's leaks are the other tests' business.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string withoutLeakCheck = std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
+    dvtest::ScopedEnv noLeakCheck("ASAN_OPTIONS", withoutLeakCheck.c_str());
     const std::string trace = dir.join("trace.txt");
     const std::string output = dir.join("child.out");
     const std::string command = "strace -f -qq -y -e trace=lseek,write,writev,pwrite64,pwritev -o '" + trace +
