@@ -16,7 +16,7 @@ using dvplatform::LogStream;
 
 const std::string kEarlier = "0123456789";  // what the file holds before the opening
 
-// As another process would: the bytes go straight to the file.
+// As another process would: through a handle of its own, straight to the file.
 void AppendElsewhere(const std::string& path, const std::string& bytes) {
     std::ofstream other(path, std::ios_base::binary | std::ios_base::app);
     other << bytes;
@@ -42,7 +42,6 @@ protected:
     void MoveTheFileBufferTo(std::streamoff offset) {
         ASSERT_EQ(static_cast<std::streamoff>(stream.rdbuf()->pubseekpos(offset)), offset);
     }
-    std::streamoff StoredSize() const { return static_cast<std::streamoff>(dvtest::ReadFileBytes(path).size()); }
 
     dvtest::ScratchDir dir;
     std::string path;
