@@ -1,8 +1,9 @@
 // Nanoseconds per record through each record export, on one thread and on
 // eight, each beside its floor: the same line bytes written with only the
 // system calls a record cannot do without, to a file in the same directory.
-// A runtime record seeks to the end and queries the position (its size test)
-// before its one write of the whole line; an assertion record only writes.
+// A runtime record seeks to the end (its size test, which learns the file's
+// size from that seek) before its one write of the whole line; an assertion
+// record only writes.
 // Where spdlog is installed, its basic file sink writes the text of the
 // RuntimeInfoToLogfileA record in the same rounds, flushed after every
 // record, as a peer.
@@ -29,17 +30,14 @@ namespace {
 
 dvbench::Logs g_logs;
 int g_floorFd = -1;
-// A record's seek, query and write belong together, as under the logger's lock.
+// A record's seek and write belong together, as under the logger's lock.
 std::mutex g_floorMutex;
 
 void TrimBetweenRuns(const benchmark::State&) { dvbench::TrimLogs(g_logs.dir); }
 
 void WriteFloorLine(const std::string& line, bool sizeTest) {
     std::lock_guard<std::mutex> lock(g_floorMutex);
-    if (sizeTest) {
-        lseek(g_floorFd, 0, SEEK_END);
-        benchmark::DoNotOptimize(lseek(g_floorFd, 0, SEEK_CUR));
-    }
+    if (sizeTest) benchmark::DoNotOptimize(lseek(g_floorFd, 0, SEEK_END));
     if (write(g_floorFd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
         dvbench::Fail("floor write failed");
 }

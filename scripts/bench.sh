@@ -85,9 +85,9 @@ small_fwd=$(rss 10000 "$out/memory-forward.txt")
 large_fwd=$(rss 1000000 "$out/memory-forward.txt")
 
 echo
-printf '%-62s %8s %8s  %s\n' measure ratio goal verdict
+printf '%-68s %8s %8s  %s\n' measure ratio goal verdict
 # goal <label> <ratio> <op> <goal>
-goal() { printf '%-62s %8s %8s  %s\n' "$1" "$2" "$3 $4" "$(verdict "$2" "$3" "$4")"; }
+goal() { printf '%-68s %8s %8s  %s\n' "$1" "$2" "$3 $4" "$(verdict "$2" "$3" "$4")"; }
 for c in A_text100 W_text100 Arglist Binary_64 Assert_expr60; do
     goal "Record/$c / its floor, 1 thread" \
         "$(ratio "$(median "Record/$c/real_time/threads:1" "$records")" "$(median "Floor/$c/real_time/threads:1" "$records")")" \
@@ -97,8 +97,11 @@ goal "RuntimeInfoToLogfileA / its floor, 8 threads together" \
     "$(ratio "$(median "Record/A_text100/real_time/threads:8" "$records")" "$(median "Floor/A_text100/real_time/threads:8" "$records")")" \
     "<=" 1.2
 if [ -n "$peer1" ]; then
-    goal "RuntimeInfoToLogfileA / spdlog basic file sink, 1 thread" \
-        "$(ratio "$(median "Record/A_text100/real_time/threads:1" "$records")" "$peer1")" "<=" 1.0
+    # Beside it, the record's own ratio to its floor: what is left is the
+    # library's own work.
+    a1=$(median "Record/A_text100/real_time/threads:1" "$records")
+    goal "RuntimeInfoToLogfileA / spdlog file sink, 1 thread ($(ratio "$a1" "$(median "Floor/A_text100/real_time/threads:1" "$records")") x its floor)" \
+        "$(ratio "$a1" "$peer1")" "<=" 1.0
 else
     echo "spdlog peer: skipped, spdlog is not installed (libspdlog-dev)"
 fi

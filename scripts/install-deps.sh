@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(cmake g++ make ninja-build pkgconf googletest libgtest-dev libgmock-dev libbenchmark-dev
           g++-mingw-w64-x86-64 wine64 clang libclang-rt-14-dev valgrind locales tzdata libspdlog-dev
-          python3 python3-pandas)
+          strace python3 python3-pandas)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

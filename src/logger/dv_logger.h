@@ -6,10 +6,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <vector>
 
 #include "logger/lib_lock.h"
+#include "platform/log_stream.h"
 
 // Sizes of the fixed buffers.
 constexpr std::size_t kDirSize = 260;            // a directory with its terminator
@@ -66,7 +66,7 @@ protected:
     bool WriteFirstLine();
 
     LibLock m_lock;
-    std::fstream m_file;
+    dvplatform::LogStream m_file;
     char m_suffix[kSuffixSize];
     char m_logDir[kDirSize];
     char m_logPath[kPathSize];

@@ -57,7 +57,7 @@ bool EndsInPathSeparator(const char* dir, std::size_t length) {
     return length != 0 && dir[length - 1] == kPathSeparator;
 }
 
-void PrepareLogStream(std::fstream& stream) {
+void PrepareLogStream(LogStream& stream) {
     stream.imbue(std::locale(std::locale::classic(), new CrLfFacet));
 }
 

@@ -18,6 +18,6 @@ bool EndsInPathSeparator(const char* dir, std::size_t length) {
 
 // The C runtime's default text mode already stores LF as CR LF, and the
 // stream library opens with _SH_DENYNO.
-void PrepareLogStream(std::fstream&) {}
+void PrepareLogStream(LogStream&) {}
 
 }  // namespace dvplatform
