@@ -5,14 +5,15 @@
 # again under AddressSanitizer with UndefinedBehaviorSanitizer, under
 # ThreadSanitizer and (the host tests) under valgrind, the fuzz targets for a
 # bounded time, and the benchmarks, which print each ratio beside its goal.
-# DVLOGGER_STAGES selects stages (default: all), e.g. "linux windows".
+# DVLOGGER_STAGES selects stages (default: all), e.g. "linux windows". The
+# first, format, checks the sources against .clang-format in seconds.
 # Build and test output goes to log files in the build folders; what failed
 # is printed, and a summary of the stages ends the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${DVLOGGER_BUILD_ROOT:-$root/build}
 jobs=${DVLOGGER_JOBS:-$(nproc)}
-stages=${DVLOGGER_STAGES:-"linux windows package asan tsan valgrind fuzz bench"}
+stages=${DVLOGGER_STAGES:-"format linux windows package asan tsan valgrind fuzz bench"}
 
 want() { [[ " $stages " == *" $1 "* ]]; }
 
@@ -86,6 +87,29 @@ run_ctest() {  # dir, extra ctest arguments...
   fi
   grep -E 'tests passed|Total Test time' "$log" || true
 }
+
+if want format; then
+  stage "Source format (.clang-format)"
+  # The style is clang-format 14's reading of .clang-format: another version
+  # formats some constructs differently.
+  clang_format=${DVLOGGER_CLANG_FORMAT:-$(command -v clang-format-14 || true)}
+  [ -n "$clang_format" ] || { echo "clang-format-14 missing: run scripts/install-deps.sh" >&2; exit 1; }
+  mapfile -t sources < <(cd "$root" && find src libs include tests examples bench fuzz -type f \
+                           \( -name '*.c' -o -name '*.cpp' -o -name '*.h' \) | LC_ALL=C sort)
+  mkdir -p "$out"
+  if ! (cd "$root" && "$clang_format" --dry-run -Werror "${sources[@]}") >"$out/format.log" 2>&1; then
+    mapfile -t drifted < <(grep -o -E '^[^:]+:[0-9]+:[0-9]+: error: ' "$out/format.log" | cut -d: -f1 | sort -u)
+    if ((${#drifted[@]} == 0)); then cat "$out/format.log"; exit 1; fi
+    for f in "${drifted[@]}"; do
+      (cd "$root" && "$clang_format" "$f" | diff -u --label "a/$f" --label "b/$f" "$f" -) || true
+    done
+    echo "not formatted as .clang-format says (diffs above):"
+    printf '  %s\n' "${drifted[@]}"
+    echo "to format them: cd $root && $clang_format -i FILE..."
+    exit 1
+  fi
+  echo "${#sources[@]} files formatted as .clang-format says"
+fi
 
 if want linux; then
   stage "Linux build and tests"
