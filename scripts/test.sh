@@ -53,10 +53,11 @@ diagnostics() {
   grep -v -E '^\[ *[0-9]+%\] (Building|Linking|Built target|Copying)|^Scanning dependencies|^Consolidate compiler' "$1" || true
 }
 
+# The test command's builds treat the warnings of the project's own code as errors.
 configure_and_build() {  # dir, extra cmake arguments...
   local dir=$1; shift
   mkdir -p "$dir"
-  if ! cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >"$dir/configure.log" 2>&1; then
+  if ! cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDVLOGGER_WERROR=ON "$@" >"$dir/configure.log" 2>&1; then
     cat "$dir/configure.log"
     return 1
   fi
@@ -175,14 +176,14 @@ fi
 
 if want fuzz && [ -f "$root/scripts/fuzz.sh" ]; then
   stage "Fuzz targets"
-  DVLOGGER_BUILD_ROOT="$out" bash "$root/scripts/fuzz.sh"
+  DVLOGGER_BUILD_ROOT="$out" DVLOGGER_WERROR=ON bash "$root/scripts/fuzz.sh"
 fi
 
 if want bench; then
   stage "Benchmarks (ratios to floors measured in the same run)"
   # The benchmarks' own tables go to a log; the ratios are printed.
   mkdir -p "$out"
-  if ! DVLOGGER_BUILD_ROOT="$out" DVLOGGER_BENCH_REPS=${DVLOGGER_BENCH_REPS:-3} \
+  if ! DVLOGGER_BUILD_ROOT="$out" DVLOGGER_WERROR=ON DVLOGGER_BENCH_REPS=${DVLOGGER_BENCH_REPS:-3} \
        DVLOGGER_BENCH_MIN_TIME=${DVLOGGER_BENCH_MIN_TIME:-0.1} bash "$root/scripts/bench.sh" >"$out/bench.log" 2>&1; then
     cat "$out/bench.log"
     exit 1
