@@ -269,6 +269,10 @@ void AppendField(const Spec& spec, ArgCursor& args, Text& text) {
     switch (spec.conversion) {
         case 'd':
         case 'i':
+        // "l" is a conversion of its own, not a length modifier (every integer
+        // argument is 32 bits): it reads an int as "d" does, and a "d" after it
+        // is literal text, so "%ld" with 12 gives "12d". Callers' formats are
+        // written for that reading.
         case 'l':
             WriteSigned(spec, args.NextInt(), text);
             break;
