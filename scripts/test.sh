@@ -93,8 +93,11 @@ if want format; then
   stage "Source format (.clang-format)"
   # The style is clang-format 14's reading of .clang-format: another version
   # formats some constructs differently.
-  clang_format=${DVLOGGER_CLANG_FORMAT:-$(command -v clang-format-14 || true)}
-  [ -n "$clang_format" ] || { echo "clang-format-14 missing: run scripts/install-deps.sh" >&2; exit 1; }
+  clang_format=$(command -v clang-format-14 || true)
+  if [ -z "$clang_format" ] && clang-format --version 2>/dev/null | grep -q 'version 14\.'; then
+    clang_format=$(command -v clang-format)
+  fi
+  [ -n "$clang_format" ] || { echo "clang-format 14 missing: run scripts/install-deps.sh" >&2; exit 1; }
   mapfile -t sources < <(cd "$root" && find src libs include tests examples bench fuzz -type f \
                            \( -name '*.c' -o -name '*.cpp' -o -name '*.h' \) | LC_ALL=C sort)
   mkdir -p "$out"
