@@ -8,6 +8,7 @@
 #   DVLOGGER_BENCH_REPS       repetitions of each benchmark (default 5)
 #   DVLOGGER_BENCH_MIN_TIME   seconds per repetition (default 0.2)
 #   DVLOGGER_BENCH_STRICT=1   exit with status 1 when a goal is missed
+#   DVLOGGER_WERROR=ON        warnings are errors (the test command sets it)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${DVLOGGER_BUILD_ROOT:-$root/build}/bench
@@ -15,7 +16,8 @@ jobs=${DVLOGGER_JOBS:-$(nproc)}
 reps=${DVLOGGER_BENCH_REPS:-5}
 min_time=${DVLOGGER_BENCH_MIN_TIME:-0.2}
 
-cmake -S "$root" -B "$out" -DDVLOGGER_BENCH=ON -DDVLOGGER_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$root" -B "$out" -DDVLOGGER_BENCH=ON -DDVLOGGER_TESTS=OFF -DCMAKE_BUILD_TYPE=Release \
+      -DDVLOGGER_WERROR="${DVLOGGER_WERROR:-OFF}" >/dev/null
 cmake --build "$out" -j "$jobs" --target dvlogger_bench_records dvlogger_bench_format dvlogger_bench_memory >/dev/null
 
 scratch=$out/scratch

@@ -7,6 +7,7 @@
 # before that target is fuzzed.
 #   DVLOGGER_FUZZ_SECONDS  seconds per target (default 60)
 #   DVLOGGER_BUILD_ROOT    build root (default <repo>/build)
+#   DVLOGGER_WERROR=ON     warnings are errors (the test command sets it)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${DVLOGGER_BUILD_ROOT:-$root/build}
@@ -16,7 +17,8 @@ seconds=${DVLOGGER_FUZZ_SECONDS:-60}
 targets=(format_engine record_exports next_log_file_name)
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DDVLOGGER_FUZZ=ON -DDVLOGGER_TESTS=OFF -DDVLOGGER_SANITIZE=address,undefined >/dev/null
+    -DDVLOGGER_FUZZ=ON -DDVLOGGER_TESTS=OFF -DDVLOGGER_SANITIZE=address,undefined \
+    -DDVLOGGER_WERROR="${DVLOGGER_WERROR:-OFF}" >/dev/null
 binaries=()
 for t in "${targets[@]}"; do binaries+=("dvlogger_${t}_fuzz"); done
 if ! cmake --build "$build" -j "$jobs" --target "${binaries[@]}" >"$build/build.log" 2>&1; then

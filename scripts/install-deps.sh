@@ -3,8 +3,8 @@
 # and the locale that gives the Windows tests a double-byte code page.
 set -euo pipefail
 packages=(cmake g++ make ninja-build pkgconf googletest libgtest-dev libgmock-dev libbenchmark-dev
-          g++-mingw-w64-x86-64 wine64 clang libclang-rt-14-dev valgrind locales tzdata libspdlog-dev
-          strace python3 python3-pandas)
+          g++-mingw-w64-x86-64 wine64 clang libclang-rt-14-dev clang-format-14 valgrind locales tzdata
+          libspdlog-dev strace python3 python3-pandas)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

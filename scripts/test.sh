@@ -5,14 +5,15 @@
 # again under AddressSanitizer with UndefinedBehaviorSanitizer, under
 # ThreadSanitizer and (the host tests) under valgrind, the fuzz targets for a
 # bounded time, and the benchmarks, which print each ratio beside its goal.
-# DVLOGGER_STAGES selects stages (default: all), e.g. "linux windows".
+# DVLOGGER_STAGES selects stages (default: all), e.g. "linux windows". The
+# first, format, checks the sources against .clang-format in seconds.
 # Build and test output goes to log files in the build folders; what failed
 # is printed, and a summary of the stages ends the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${DVLOGGER_BUILD_ROOT:-$root/build}
 jobs=${DVLOGGER_JOBS:-$(nproc)}
-known_stages="linux windows package asan tsan valgrind fuzz bench"
+known_stages="format linux windows package asan tsan valgrind fuzz bench"
 stages=${DVLOGGER_STAGES:-$known_stages}
 # A misspelt stage would otherwise run nothing and pass.
 for s in $stages; do
@@ -59,10 +60,11 @@ diagnostics() {
   grep -v -E '^\[ *[0-9]+%\] (Building|Linking|Built target|Copying)|^Scanning dependencies|^Consolidate compiler' "$1" || true
 }
 
+# The test command's builds treat the warnings of the project's own code as errors.
 configure_and_build() {  # dir, extra cmake arguments...
   local dir=$1; shift
   mkdir -p "$dir"
-  if ! cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >"$dir/configure.log" 2>&1; then
+  if ! cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDVLOGGER_WERROR=ON "$@" >"$dir/configure.log" 2>&1; then
     cat "$dir/configure.log"
     return 1
   fi
@@ -96,6 +98,32 @@ run_ctest() {  # dir, extra ctest arguments...
   fi
   grep -E 'tests passed|Total Test time' "$log" || true
 }
+
+if want format; then
+  stage "Source format (.clang-format)"
+  # The style is clang-format 14's reading of .clang-format: another version
+  # formats some constructs differently.
+  clang_format=$(command -v clang-format-14 || true)
+  if [ -z "$clang_format" ] && clang-format --version 2>/dev/null | grep -q 'version 14\.'; then
+    clang_format=$(command -v clang-format)
+  fi
+  [ -n "$clang_format" ] || { echo "clang-format 14 missing: run scripts/install-deps.sh" >&2; exit 1; }
+  mapfile -t sources < <(cd "$root" && find src libs include tests examples bench fuzz -type f \
+                           \( -name '*.c' -o -name '*.cpp' -o -name '*.h' \) | LC_ALL=C sort)
+  mkdir -p "$out"
+  if ! (cd "$root" && "$clang_format" --dry-run -Werror "${sources[@]}") >"$out/format.log" 2>&1; then
+    mapfile -t drifted < <(grep -o -E '^[^:]+:[0-9]+:[0-9]+: error: ' "$out/format.log" | cut -d: -f1 | sort -u)
+    if ((${#drifted[@]} == 0)); then cat "$out/format.log"; exit 1; fi
+    for f in "${drifted[@]}"; do
+      (cd "$root" && "$clang_format" "$f" | diff -u --label "a/$f" --label "b/$f" "$f" -) || true
+    done
+    echo "not formatted as .clang-format says (diffs above):"
+    printf '  %s\n' "${drifted[@]}"
+    echo "to format them: cd $root && $clang_format -i FILE..."
+    exit 1
+  fi
+  echo "${#sources[@]} files formatted as .clang-format says"
+fi
 
 if want linux; then
   stage "Linux build and tests"
@@ -161,14 +189,14 @@ fi
 
 if want fuzz && [ -f "$root/scripts/fuzz.sh" ]; then
   stage "Fuzz targets"
-  DVLOGGER_BUILD_ROOT="$out" bash "$root/scripts/fuzz.sh"
+  DVLOGGER_BUILD_ROOT="$out" DVLOGGER_WERROR=ON bash "$root/scripts/fuzz.sh"
 fi
 
 if want bench; then
   stage "Benchmarks (ratios to floors measured in the same run)"
   # The benchmarks' own tables go to a log; the ratios are printed.
   mkdir -p "$out"
-  if ! DVLOGGER_BUILD_ROOT="$out" DVLOGGER_BENCH_REPS=${DVLOGGER_BENCH_REPS:-3} \
+  if ! DVLOGGER_BUILD_ROOT="$out" DVLOGGER_WERROR=ON DVLOGGER_BENCH_REPS=${DVLOGGER_BENCH_REPS:-3} \
        DVLOGGER_BENCH_MIN_TIME=${DVLOGGER_BENCH_MIN_TIME:-0.1} bash "$root/scripts/bench.sh" >"$out/bench.log" 2>&1; then
     cat "$out/bench.log"
     exit 1

@@ -1,6 +1,12 @@
 // Every source unit of the library holds one guard pair of the tracing
 // library, built before the unit's other static objects and destroyed after
-// them. The priorities fix the order among units as well: lower first.
+// them. The priorities fix the order among units as well: lower first, and
+// destroyed in reverse. That order is what the tracing library is promised:
+// the device, held in the core unit, is deleted after the runtime unit's
+// guards and lock and the other units' guards are gone, and before the core
+// and assertion units' guards go. The values are spread out so that a unit's
+// own objects (+1) and what comes last (+50) fit between two units; all lie
+// above 100, which the toolchain keeps for itself.
 #pragma once
 
 #include "nimbrel/nimbrel.h"

@@ -276,9 +276,10 @@ void AppendField(const Spec& spec, ArgCursor& args, Text& text) {
     switch (spec.conversion) {
         case 'd':
         case 'i':
-        // The format has no length modifiers: "l" is a conversion of its
-        // own, the same signed 32-bit field as "d", so "%ld" writes the
-        // field followed by a literal "d".
+        // "l" is a conversion of its own, not a length modifier (every integer
+        // argument is 32 bits): it reads an int as "d" does, and a "d" after it
+        // is literal text, so "%ld" with 12 gives "12d". Callers' formats are
+        // written for that reading.
         case 'l':
             WriteSigned(spec, args.NextInt(), text);
             break;

@@ -28,8 +28,8 @@ extern "C" DVLOGGER_API void RuntimeInfoToLogfileA(const char* sourceFile, int l
 
 namespace {
 
-// The units before the terminator, four a round: the count moves once for
-// four comparisons.
+// The units before the terminator, looked at four in each pass of the loop:
+// the counter moves and is tested once for every four units.
 std::size_t CountUnits(const dvlogger_char16* text) {
     for (std::size_t n = 0;; n += 4)
         for (std::size_t k = 0; k < 4; ++k)

@@ -95,8 +95,8 @@ bool RuntimeLogger::ReplaceControlChars(const char* text, char* out, std::size_t
     }
     const OstrinA500::SChar_t space = {{' ', 0, 0, 0}};
     const std::size_t count = string.getNChars();
-    // Four characters a round: beside the call for each, the loop's own count
-    // and test are most of what is left.
+    // The loop is unrolled to four characters a pass: beside the call for each
+    // character, the loop's own counting and testing are most of what is left.
 #pragma GCC unroll 4
     for (std::size_t i = 0; i < count; ++i) {
         const unsigned char first = string.getAt(i).bytes[0];

@@ -1,8 +1,8 @@
-// The way into the exports. It counts the calls under way, so that the
-// detach work, where other threads may still call in, can close the way and
-// wait until the calls under way have left before it deletes what they use:
-// a record under way is finished whole, and a call that comes later returns
-// at once and touches nothing.
+// The gate every export passes. It counts the calls inside the library, so
+// that the detach work, while other threads may still call in, can close the
+// gate and wait until those calls have left before it deletes what they use:
+// a record being written is finished whole, and a call that comes later
+// returns at once and touches nothing.
 #pragma once
 
 #include <atomic>
@@ -11,12 +11,12 @@ class ExportGate {
 public:
     constexpr ExportGate() : m_inside(0), m_closed(false) {}
 
-    // False, with nothing counted, once the way is closed. Counting before
+    // False, with nothing counted, once the gate is closed. Counting before
     // looking (both sequentially consistent) means that the detach work
-    // either sees this call or this call sees the way closed. A call that
-    // finds the way closed already does not count at all: threads that go
+    // either sees this call or this call sees the gate closed. A call that
+    // finds the gate closed already does not count at all: threads that go
     // on calling would otherwise keep the count from ever staying at zero.
-    // (That first look needs no order: the way never opens again, and a
+    // (That first look needs no order: the gate never opens again, and a
     // stale "open" is settled by the look after counting.)
     bool Enter() noexcept {
         if (m_closed.load(std::memory_order_relaxed)) return false;
@@ -27,7 +27,7 @@ public:
     }
     void Leave() noexcept { m_inside.fetch_sub(1); }
 
-    // Closes the way and returns once no call is inside.
+    // Closes the gate and returns once no call is inside.
     void CloseAndDrain() noexcept;
 
     // In the child of a fork: the calls counted were those of the other

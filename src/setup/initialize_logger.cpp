@@ -32,6 +32,10 @@ constexpr int kDirectoryMode = 0755;
 bool IsSet(const char* value) { return value != nullptr; }
 bool IsSetAndNotEmpty(const char* value) { return value != nullptr && value[0] != '\0'; }
 
+// The settings each registration gives both element lists of the device:
+// no start, the position at the first element, a depth of 3. They are the
+// values the tracing library expects from this device; what they mean is
+// its own affair, and nothing here reads them back.
 void PrepareList(Nimbrel400::Admin::ElementList& list) {
     list.start = 0;
     list.pos_element = list.elements.empty() ? nullptr : &list.elements.front();
