@@ -20,6 +20,8 @@ for s in $stages; do
   [[ " $known_stages " == *" $s "* ]] ||
     { echo "test.sh: unknown stage '$s' in DVLOGGER_STAGES (stages: $known_stages)" >&2; exit 2; }
 done
+[ -n "${stages//[[:space:]]/}" ] ||
+  { echo "test.sh: DVLOGGER_STAGES names no stage (stages: $known_stages)" >&2; exit 2; }
 
 want() { [[ " $stages " == *" $1 "* ]]; }
 
@@ -147,8 +149,10 @@ if want windows; then
   "$wineserver" -p
   cleanup='"$wineserver" -k || true'
   timeout 300 "$wine" wineboot --init >/dev/null 2>&1 || true
-  run_ctest "$out/windows"
-  # The double-byte code page tests, skipped above: LC_ALL=ja_JP.SJIS gives
+  # The double-byte code page tests run on their own below, so that they
+  # are counted once, as what they did there.
+  run_ctest "$out/windows" -E Cp932
+  # The double-byte code page tests: LC_ALL=ja_JP.SJIS gives
   # code page 932 under Wine, and they fail if it does not. Wine names files
   # outside ASCII only when the host has that locale (scripts/install-deps.sh).
   [ "$(LC_ALL=ja_JP.SJIS locale charmap 2>/dev/null)" = SHIFT_JIS ] ||

@@ -17,6 +17,13 @@ for stages in bogus "linux bogus" "linux,windows"; do
   fi
 done
 
+# Blanks alone select nothing: that too is refused, not a run of nothing.
+DVLOGGER_STAGES=" " DVLOGGER_BUILD_ROOT=$scratch/build bash "$script" >"$scratch/out" 2>&1
+rc=$?
+if [ "$rc" != 2 ] || ! grep -q -F "names no stage" "$scratch/out" || [ -e "$scratch/build" ]; then
+  echo "FAIL DVLOGGER_STAGES=\" \": exit code $rc"; cat "$scratch/out"; failures=$((failures + 1))
+fi
+
 # The Linux stage with a ctest that reports two skipped tests and a disabled
 # one (which ctest leaves out of its total).
 fake=$scratch/fake

@@ -4,6 +4,7 @@
 
 #include <time.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -277,9 +278,15 @@ TEST_F(OstrinClock, ClearingGoesBackToTheRealClockAndZone) {
     ScopedTz tz("IST-5:30");
     ot::SetFixedClock(2000, 1, 1, 0, 0, 0, 60);
     ot::ClearFixedClock();
-    int64_t before = static_cast<int64_t>(time(nullptr));
+    // The bounds come from the clock the stand-in reads: time() on Linux
+    // reads the kernel's coarse clock, which may still show the second
+    // before while the precise one has moved on.
+    const auto seconds = [] {
+        return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    };
+    int64_t before = seconds();
     int64_t now = SDateTime::GetCurrentDateTime().GetSecondsSinceEpoch();
-    int64_t after = static_cast<int64_t>(time(nullptr));
+    int64_t after = seconds();
     EXPECT_LE(before, now);
     EXPECT_GE(after, now);
     EXPECT_EQ(-19800, STimeZone::TZ_Local().UTCOffset(SDateTime(now), true).GetTotalSeconds());

@@ -142,6 +142,9 @@ struct Parsed {
 
 // Checks a record line and says whose it is; an empty message means it is whole.
 std::string ParseRecord(const std::string& line, bool runtime, const std::string& pid, Parsed& out) {
+    // Split leaves out an empty last column: a line that ends in a tab has
+    // one column more than it shows.
+    if (!line.empty() && line.back() == '\t') return "a tab at the end";
     const Strings columns = dvtest::Split(line, "\t");
     if (columns.size() != (runtime ? 6u : 5u)) return "column count " + std::to_string(columns.size());
     if (!IsTimestamp(columns[0])) return "timestamp";

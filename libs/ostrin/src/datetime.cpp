@@ -15,8 +15,8 @@ const int64_t kHalfYear = 183 * calendar::kSecondsPerDay;
 // The date of the day this thread asked for last: one moment's date is
 // asked for several times in a row, and the next moments fall on the same
 // day. Zero-initialised, it reads as empty (no date has a day of 0). Kept
-// per thread and in the loader's thread storage like the zone's cache
-// (zone_linux.cpp); the storage model matters on Linux only.
+// per thread like the zone's cache (zone_linux.cpp), in the default thread
+// storage for the same reason.
 struct DayCache {
     int64_t days;
     int64_t year;
@@ -24,7 +24,7 @@ struct DayCache {
     int day;
 };
 
-__attribute__((tls_model("initial-exec"))) thread_local DayCache t_lastDay;
+thread_local DayCache t_lastDay;
 
 // 0 to 86399, so that the divisions after it are unsigned.
 uint32_t SecondOfDay(int64_t moment) {

@@ -56,10 +56,10 @@ bool StillHolds(const EnvironmentView& view) {
 // Each thread keeps its own, so no thread waits for another or reads one
 // half written. Zero-initialised (empty) and trivially destructible, it
 // serves a thread's first record and records written while static objects
-// are destroyed. "initial-exec" puts it in the thread storage the loader
-// sets up with each thread: finding it is one load instead of a call into
-// the loader. A library loaded later with dlopen takes that storage from
-// the loader's small reserve, which these few words fit.
+// are destroyed. It stays in the default thread storage, which the loader
+// finds with a call: the storage set up with each thread would save that
+// call, but a library loaded with dlopen takes it from the loader's small
+// reserve, and once other libraries have used that up, loading fails.
 struct OffsetCache {
     bool filled;
     int64_t moment;
@@ -68,7 +68,7 @@ struct OffsetCache {
     EnvironmentView view;  // list null and filled false: not looked at yet
 };
 
-__attribute__((tls_model("initial-exec"))) thread_local OffsetCache t_cache;
+thread_local OffsetCache t_cache;
 
 // Reads the zone for the moment and puts it in the cache. Not inlined, so
 // that LocalOffset needs no stack frame when the cache holds the answer.
