@@ -64,6 +64,9 @@ protected:
     bool ComposeLogPath();
     bool OpenLogStreamAtEnd(bool& empty);
     bool WriteFirstLine();
+    // Opens m_logPath on m_file: for appending, unless the logger seeks to
+    // the end before every write it makes.
+    virtual void OpenStream();
 
     LibLock m_lock;
     dvplatform::LogStream m_file;

@@ -81,8 +81,10 @@ bool DvLogger::ComposeLogPath() {
     return true;
 }
 
+void DvLogger::OpenStream() { dvplatform::OpenLogStream(m_file, m_logPath); }
+
 bool DvLogger::OpenLogStreamAtEnd(bool& empty) {
-    dvplatform::OpenLogStream(m_file, m_logPath);
+    OpenStream();
     if (m_file.fail() || m_file.bad()) return false;
     // A file of the same name (the same process opened it within the same
     // second, say) keeps its bytes, and this opening continues its table.

@@ -71,6 +71,14 @@ void PrepareLogStream(LogStream& stream);
 
 // Opens path on the stream in the log files' mode. On failure the stream is
 // marked failed; a stream that already holds a file is marked failed too.
+// Every write lands at the end of the file, wherever the stream stands.
 void OpenLogStream(LogStream& stream, const char* path);
+
+// As OpenLogStream, for a log that seeks the stream to the end before each
+// of its writes (and writes nothing else in between): its writes may land
+// where the stream stands, so that the system need not seek to the end once
+// more for each. Where the system's appending costs nothing more, it is the
+// same as OpenLogStream.
+void OpenSeekingLogStream(LogStream& stream, const char* path);
 
 }  // namespace dvplatform

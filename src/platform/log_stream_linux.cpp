@@ -57,6 +57,9 @@ bool EndsInPathSeparator(const char* dir, std::size_t length) {
     return length != 0 && dir[length - 1] == kPathSeparator;
 }
 
+// The kernel appends within the write itself.
+void OpenSeekingLogStream(LogStream& stream, const char* path) { OpenLogStream(stream, path); }
+
 void PrepareLogStream(LogStream& stream) {
     stream.imbue(std::locale(std::locale::classic(), new CrLfFacet));
 }

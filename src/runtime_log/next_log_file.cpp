@@ -55,6 +55,8 @@ NextNameResult NextLogFileName(const char* current, char* out) {
     return NextNameResult::kOk;
 }
 
+void RuntimeLogger::OpenStream() { dvplatform::OpenSeekingLogStream(m_file, m_logPath); }
+
 bool RuntimeLogger::OpenNextLogFile() {
     char next[kPathSize];
     switch (NextLogFileName(m_logPath, next)) {
@@ -67,6 +69,6 @@ bool RuntimeLogger::OpenNextLogFile() {
     }
     std::memcpy(m_logPath, next, std::strlen(next) + 1);
     m_file.close();
-    dvplatform::OpenLogStream(m_file, m_logPath);
+    OpenStream();
     return !m_file.fail() && !m_file.bad();
 }

@@ -29,6 +29,12 @@ public:
     int32_t GetLevel() const { return m_level.load(); }
     void SetLevel(int32_t level) { m_level.store(level); }
 
+protected:
+    // Every write of this log follows its own seek to the end (each record's
+    // size test, the opening's seek before the first line), or, the first in
+    // a follow-on file, its opening.
+    void OpenStream() override;
+
 private:
     std::atomic<int32_t> m_level;
 };
