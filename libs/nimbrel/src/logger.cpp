@@ -67,8 +67,10 @@ Logger EventInfo::logger(Feature feature) const {
 Logger::Logger(Sink* sink) : m_stream(sink != nullptr ? sink->stream.get() : nullptr), m_sink(sink) {}
 
 Logger::Logger(const Logger& other) : m_stream(other.m_stream), m_sink(other.m_sink) {
-    if (m_sink != nullptr) m_sink->copies.fetch_add(1, std::memory_order_relaxed);
+    // Journalled before counting: a copy whose entry cannot be kept for want
+    // of memory is never built, so it must not hold the sink.
     Journal("Logger copy");
+    if (m_sink != nullptr) m_sink->copies.fetch_add(1, std::memory_order_relaxed);
 }
 
 Logger::~Logger() {
