@@ -1,6 +1,7 @@
 // The process-wide objects and the DLL entry callback.
 #include "setup/process_state.h"
 
+#include <chrono>
 #include <cstddef>
 #include <thread>
 
@@ -21,12 +22,34 @@ std::atomic<AssertLogger*> g_assertLogger{nullptr};
 LibLock g_initLock __attribute__((init_priority(DV_PRIORITY_UNIT_OBJECTS(DV_PRIORITY_CORE_UNIT))));
 DeviceHolder g_device __attribute__((init_priority(DV_PRIORITY_UNIT_OBJECTS(DV_PRIORITY_CORE_UNIT))));
 ExportGate g_exportGate;
+__thread int g_threadPasses = 0;
 
 void KeepDetachWorkFirst() { dvplatform::ArmDetachHook(); }
 
-void ExportGate::CloseAndDrain() noexcept {
+namespace {
+
+// How long the end of a process waits for the calls of other threads under
+// way. A record takes microseconds; a call that has not left after seconds
+// is stopped or blocked (on a lock that the ending thread holds, say), and
+// would not leave at all.
+constexpr std::chrono::seconds kDrainBound{3};
+constexpr int kYieldsBeforeSleeping = 1000;
+
+}  // namespace
+
+bool ExportGate::CloseAndDrain() noexcept {
     m_closed.store(true);
-    while (m_inside.load() != 0) std::this_thread::yield();
+    const auto deadline = std::chrono::steady_clock::now() + kDrainBound;
+    // The shared count never falls below the thread's own (see Enter).
+    for (int round = 0; m_inside.load() > g_threadPasses; ++round) {
+        if (round < kYieldsBeforeSleeping) {
+            std::this_thread::yield();
+            continue;
+        }
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 namespace {
@@ -81,8 +104,10 @@ void AfterForkInParent() {
 }
 
 void AfterForkInChild() {
-    if (s_lockedForFork) LeaveLocksAfterFork();
-    g_exportGate.ForgetCallsAfterFork();
+    g_exportGate.KeepOnlyThisThreadAfterFork();
+    if (!s_lockedForFork) return;
+    LeaveLocksAfterFork();
+    g_exportGate.Leave();
 }
 
 struct ForkArming {
@@ -104,7 +129,20 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_DETACH) {
         // Where other threads may still call in (the end of a process on
         // Linux), the calls under way end before anything they use goes.
-        if (dvplatform::ThreadsMayBeInsideAtDetach()) g_exportGate.CloseAndDrain();
+        if (dvplatform::ThreadsMayBeInsideAtDetach()) {
+            const bool othersLeft = g_exportGate.CloseAndDrain();
+            // A call still under way (this thread's own, which a signal
+            // handler that ends the process interrupted, or one that did not
+            // leave in time) may hold half a record in its logger's stream,
+            // and closing the stream would write that half out. So nothing
+            // is deleted then: every record that was finished was flushed
+            // before its call returned, and the end of the process closes
+            // the files.
+            if (!othersLeft || ExportGate::ThisThreadInside()) {
+                g_device.KeepToProcessEnd();
+                return TRUE;
+            }
+        }
         DeleteInstance(g_runtimeLogger);
         DeleteInstance(g_assertLogger);
     }

@@ -71,13 +71,13 @@ std::vector<std::string> ChildEnvironment(const std::vector<EnvSetting>& setting
 
 }  // namespace
 
-int RunTestInChild(const std::string& filter, std::vector<EnvSetting> settings) {
+int RunTestInChild(const std::string& filter, std::vector<EnvSetting> settings, int seconds) {
     settings.push_back(Set(kChildVariable, "1"));
-    return platform::RunSelf("--gtest_filter=" + filter, ChildEnvironment(settings));
+    return platform::RunSelf("--gtest_filter=" + filter, ChildEnvironment(settings), seconds);
 }
 
-int RunThisTestInChild(const std::vector<EnvSetting>& settings) {
-    return RunTestInChild(CurrentTestName(), settings);
+int RunThisTestInChild(const std::vector<EnvSetting>& settings, int seconds) {
+    return RunTestInChild(CurrentTestName(), settings, seconds);
 }
 
 std::vector<std::string> ReadJournal(const std::string& path) {
