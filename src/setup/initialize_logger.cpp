@@ -20,6 +20,11 @@
 
 DV_MODULE_GUARDS(DV_PRIORITY_OTHER_UNIT)
 
+// The loggers' creation locks: built at load and destroyed at the library's
+// end like every static object of the library, right after the detach work.
+LibLock g_runtimeCreationLock __attribute__((init_priority(DV_PRIORITY_UNIT_OBJECTS(DV_PRIORITY_OTHER_UNIT))));
+LibLock g_assertCreationLock __attribute__((init_priority(DV_PRIORITY_UNIT_OBJECTS(DV_PRIORITY_OTHER_UNIT))));
+
 bool g_initialized = false;
 bool g_runtimeFileEnabled = false;
 bool g_assertEnabled = false;
@@ -55,7 +60,7 @@ void RegisterDevice(const char* dir) {
 }
 
 void RuntimeStep(bool forward, int level) {
-    CreateSingleton(g_runtimeLogger);
+    CreateSingleton(g_runtimeLogger, g_runtimeCreationLock);
     RuntimeLogger* logger = g_runtimeLogger.load(std::memory_order_acquire);
     if (forward) logger->EnableForwarding();
     const char* runtime = std::getenv("LOGGING_ENABLED_RUNTIME");
@@ -72,7 +77,7 @@ void AssertStep(bool forward, int level, bool* assertEnabled) {
         if (assertEnabled != nullptr) *assertEnabled = g_assertEnabled;
         return;
     }
-    CreateSingleton(g_assertLogger);
+    CreateSingleton(g_assertLogger, g_assertCreationLock);
     if (forward) g_assertLogger.load(std::memory_order_acquire)->EnableForwarding();
     const bool decision = level > 0 || IsSetAndNotEmpty(std::getenv("LOGGING_ENABLED_ASSERT"));
     if (assertEnabled != nullptr) *assertEnabled = decision;

@@ -24,8 +24,6 @@ DeviceHolder g_device __attribute__((init_priority(DV_PRIORITY_UNIT_OBJECTS(DV_P
 ExportGate g_exportGate;
 __thread int g_threadPasses = 0;
 
-void KeepDetachWorkFirst() { dvplatform::ArmDetachHook(); }
-
 namespace {
 
 // How long the end of a process waits for the calls of other threads under
@@ -53,15 +51,6 @@ bool ExportGate::CloseAndDrain() noexcept {
 }
 
 namespace {
-
-// Built after every other static object of the library built at load (its
-// priority is the last), so that the detach work comes before all their
-// exit-time destructions; KeepDetachWorkFirst does the same for the objects
-// built later.
-struct DetachArming {
-    DetachArming() { KeepDetachWorkFirst(); }
-};
-DetachArming s_detachArming __attribute__((init_priority(DV_PRIORITY_LAST)));
 
 // A fork copies the process with the forking thread alone. So that the
 // child starts with every lock of the library free, no half-built line in a
