@@ -42,8 +42,18 @@ void DeleteInstance(std::atomic<T*>& instance) {
 
 }  // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_DETACH) {
+        // The end of a Windows process (reserved is not null then; it is
+        // for FreeLibrary): Windows has ended the other threads wherever they
+        // were, some perhaps inside a record, and a logger's stream may hold
+        // the half line such a thread left in its buffer, which closing the
+        // stream would write out. So the loggers are left as they are: every
+        // record whose call returned was flushed, and the end of the process
+        // closes the files. The static objects still go after this (the
+        // tracing device and the locks, as the DLL's exit-time destruction
+        // has them).
+        if (reserved != nullptr) return TRUE;
         // Where other threads may still call in (the end of a process on
         // Linux), the calls under way end before anything they use goes.
         if (dvplatform::ThreadsMayBeInsideAtDetach()) {

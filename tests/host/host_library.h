@@ -122,6 +122,11 @@ ImageRange ImageFromJournal(const std::vector<std::string>& lines);
 // What each platform's half does for the rest.
 namespace platform {
 
+// Whether the end of a process with the library loaded deletes the loggers:
+// on Linux, when no call is under way; at the end of a Windows process
+// never (the threads Windows ended may have left half a line in a stream).
+bool ProcessEndDeletesLoggers();
+
 // LoadLibraryA/dlopen of DVLOGGER_LIBRARY: the handle, or null.
 void* OpenLibrary();
 bool CloseLibrary(void* handle);

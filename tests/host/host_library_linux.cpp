@@ -57,6 +57,8 @@ bool HostLibrary::InProcess() {
 
 namespace platform {
 
+bool ProcessEndDeletesLoggers() { return true; }
+
 void* OpenLibrary() { return dlopen(DVLOGGER_LIBRARY, RTLD_NOW | RTLD_LOCAL); }
 
 bool CloseLibrary(void* handle) { return dlclose(handle) == 0; }

@@ -24,6 +24,8 @@ bool HostLibrary::InProcess() { return GetModuleHandleA(DVLOGGER_LIBRARY) != nul
 
 namespace platform {
 
+bool ProcessEndDeletesLoggers() { return false; }
+
 void* OpenLibrary() { return LoadLibraryA(DVLOGGER_LIBRARY); }
 
 bool CloseLibrary(void* handle) { return FreeLibrary(static_cast<HMODULE>(handle)) != 0; }
