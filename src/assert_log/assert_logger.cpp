@@ -5,9 +5,8 @@
 #include <cstring>
 
 #include "dvlogger.h"
-#include "platform/cancellation.h"
 #include "platform/module_guards.h"
-#include "setup/export_gate.h"
+#include "setup/export_call.h"
 #include "setup/process_state.h"
 
 DV_MODULE_GUARDS(DV_PRIORITY_ASSERT_UNIT)
@@ -41,9 +40,8 @@ void AssertLogger::WriteRecord(const char* sourceFile, int line, const char* exp
 }
 
 extern "C" DVLOGGER_API void AssertToLogfile(const char* sourceFile, int line, const char* expression) {
-    ExportPass pass;
-    if (!pass) return;
-    AssertLogger* logger = g_assertLogger.load(std::memory_order_acquire);
-    if (logger == nullptr || !logger->IsOpen()) return;
-    dvplatform::WithoutCancellation([&] { logger->WriteRecord(sourceFile, line, expression); });
+    RunExport([&] {
+        AssertLogger* logger = g_assertLogger.load(std::memory_order_acquire);
+        if (logger != nullptr && logger->IsOpen()) logger->WriteRecord(sourceFile, line, expression);
+    });
 }

@@ -9,36 +9,40 @@
 
 namespace dvplatform {
 
+// Holds cancellation off and deferred from its construction: a thread that
+// runs with asynchronous cancellation is then never ended in the middle of
+// the library's work, nor inside a destructor, where ending it would abort
+// the process.
 class CancellationHold {
 public:
     CancellationHold();
+    // On the way out through an exception: cancellation allowed again as it
+    // was, still deferred, so that restoring it cannot act on one pending.
     ~CancellationHold();
     CancellationHold(const CancellationHold&) = delete;
     CancellationHold& operator=(const CancellationHold&) = delete;
 
-private:
-    int m_previous;
-};
+    // After the work, in ordinary code: cancellation allowed again as it
+    // was, a pending one taken here (the thread ends, its unwinding leaving
+    // the export), then the thread's own type of cancellation back.
+    void Release();
 
-// Ends the calling thread here when its cancellation is pending and allowed.
-void TakePendingCancellation();
+private:
+    int m_previousState;
+    int m_previousType;
+    bool m_released;
+};
 
 // Runs work with cancellation held off, then takes a pending cancellation.
 template <class Work>
 auto WithoutCancellation(Work&& work) -> decltype(work()) {
+    CancellationHold hold;
     if constexpr (std::is_void_v<decltype(work())>) {
-        {
-            CancellationHold hold;
-            work();
-        }
-        TakePendingCancellation();
+        work();
+        hold.Release();
     } else {
-        decltype(work()) result;
-        {
-            CancellationHold hold;
-            result = work();
-        }
-        TakePendingCancellation();
+        decltype(work()) result = work();
+        hold.Release();
         return result;
     }
 }

@@ -7,12 +7,27 @@ DV_MODULE_GUARDS(DV_PRIORITY_OTHER_UNIT)
 
 namespace dvplatform {
 
-CancellationHold::CancellationHold() : m_previous(PTHREAD_CANCEL_ENABLE) {
-    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &m_previous);
+// Off first, then deferred: an asynchronous cancellation that comes before
+// ends the thread before the export began.
+CancellationHold::CancellationHold()
+    : m_previousState(PTHREAD_CANCEL_ENABLE), m_previousType(PTHREAD_CANCEL_DEFERRED), m_released(false) {
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &m_previousState);
+    pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, &m_previousType);
 }
 
-CancellationHold::~CancellationHold() { pthread_setcancelstate(m_previous, nullptr); }
+CancellationHold::~CancellationHold() {
+    if (!m_released) pthread_setcancelstate(m_previousState, nullptr);
+}
 
-void TakePendingCancellation() { pthread_testcancel(); }
+void CancellationHold::Release() {
+    m_released = true;
+    // Allowing it while deferred acts on nothing; the test is where a
+    // pending cancellation ends the thread.
+    pthread_setcancelstate(m_previousState, nullptr);
+    pthread_testcancel();
+    // Asynchronous again: one that came after the test may act right here,
+    // which is as good a place as the test.
+    pthread_setcanceltype(m_previousType, nullptr);
+}
 
 }  // namespace dvplatform

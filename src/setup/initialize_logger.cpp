@@ -11,11 +11,10 @@
 #include "dvlogger.h"
 #include "nimbrel/nimbrel.h"
 #include "ostrin/ostrin.h"
-#include "platform/cancellation.h"
 #include "platform/module_guards.h"
 #include "runtime_log/runtime_logger.h"
 #include "setup/create_singleton.h"
-#include "setup/export_gate.h"
+#include "setup/export_call.h"
 #include "setup/process_state.h"
 
 DV_MODULE_GUARDS(DV_PRIORITY_OTHER_UNIT)
@@ -134,9 +133,7 @@ bool CreateLogDirectory(const char* dir) {
 }
 
 extern "C" DVLOGGER_API bool InitializeLogger(bool* assertEnabled, int level, const char* defaultDir) {
-    ExportPass pass;
-    if (!pass) return false;
-    return dvplatform::WithoutCancellation([&] {
+    return RunExport(false, [&] {
         CriticalSectionLock lock(g_initLock.get());
         // Nothing is thrown across the C interface: a step that throws fails the call.
         try {
