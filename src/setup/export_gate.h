@@ -8,9 +8,9 @@
 
 #include <atomic>
 
-// The calling thread's own passes under way: more than one when a signal
-// handler calls in while the thread is inside, or a fork handler runs inside
-// a call. Static thread storage of a trivially destructible int (the Linux
+// The calling thread's own passes under way: one while it is inside a call
+// (a signal handler that ends the process or forks may have interrupted
+// it), more only if a signal handler called in as well. Static thread storage of a trivially destructible int (the Linux
 // build gives the library initial-exec thread storage), so reading it from the
 // end of the process or a fork handler allocates nothing.
 extern __thread int g_threadPasses;
