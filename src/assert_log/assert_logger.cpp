@@ -39,9 +39,15 @@ void AssertLogger::WriteRecord(const char* sourceFile, int line, const char* exp
     ForwardToNimbrel(buffer);
 }
 
+namespace {
+
+void RecordAssertion(const char* sourceFile, int line, const char* expression) {
+    AssertLogger* logger = g_assertLogger.load(std::memory_order_acquire);
+    if (logger != nullptr && logger->IsOpen()) logger->WriteRecord(sourceFile, line, expression);
+}
+
+}  // namespace
+
 extern "C" DVLOGGER_API void AssertToLogfile(const char* sourceFile, int line, const char* expression) {
-    RunExport([&] {
-        AssertLogger* logger = g_assertLogger.load(std::memory_order_acquire);
-        if (logger != nullptr && logger->IsOpen()) logger->WriteRecord(sourceFile, line, expression);
-    });
+    RunExport(RecordAssertion, sourceFile, line, expression);
 }

@@ -5,8 +5,6 @@
 // work is done, still inside the export, with every lock released.
 #pragma once
 
-#include <type_traits>
-
 namespace dvplatform {
 
 // Holds cancellation off and deferred from its construction: a thread that
@@ -33,17 +31,20 @@ private:
     bool m_released;
 };
 
-// Runs work with cancellation held off, then takes a pending cancellation.
-template <class Work>
-auto WithoutCancellation(Work&& work) -> decltype(work()) {
-    CancellationHold hold;
-    if constexpr (std::is_void_v<decltype(work())>) {
-        work();
-        hold.Release();
-    } else {
-        decltype(work()) result = work();
-        hold.Release();
-        return result;
+// Inside a catch-all handler: passes a cancelled thread's unwinding on
+// (it must not be swallowed; the thread is ending, it has not failed), and
+// returns for any other exception.
+void RethrowCancellation();
+
+// work(), or failed() when work throws: nothing is thrown across the C
+// interface, but a cancelled thread's unwinding goes on through.
+template <class Work, class Failed>
+auto ResultOrFailure(Work&& work, Failed&& failed) -> decltype(work()) {
+    try {
+        return work();
+    } catch (...) {
+        RethrowCancellation();
+        return failed();
     }
 }
 

@@ -1,3 +1,4 @@
+#include <cxxabi.h>
 #include <pthread.h>
 
 #include "platform/cancellation.h"
@@ -28,6 +29,15 @@ void CancellationHold::Release() {
     // Asynchronous again: one that came after the test may act right here,
     // which is as good a place as the test.
     pthread_setcanceltype(m_previousType, nullptr);
+}
+
+void RethrowCancellation() {
+    try {
+        throw;
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+    }
 }
 
 }  // namespace dvplatform

@@ -9,5 +9,6 @@ namespace dvplatform {
 CancellationHold::CancellationHold() : m_previousState(0), m_previousType(0), m_released(false) {}
 CancellationHold::~CancellationHold() {}
 void CancellationHold::Release() { m_released = true; }
+void RethrowCancellation() {}
 
 }  // namespace dvplatform

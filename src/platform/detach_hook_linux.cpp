@@ -17,7 +17,7 @@ namespace {
 // (-fno-use-cxa-atexit puts their destructors beside this function instead
 // of among the host's handlers), in the reverse order of their priorities;
 // this function has the highest, so the detach work comes first.
-__attribute__((destructor(DV_PRIORITY_LAST))) void RunDetachAtLibraryEnd() {
+DV_AT_LIBRARY_END(DV_PRIORITY_LAST) void RunDetachAtLibraryEnd() {
     DllMain(nullptr, DLL_PROCESS_DETACH, nullptr);
 }
 

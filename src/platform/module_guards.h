@@ -6,6 +6,7 @@
 #include <new>
 
 #include "nimbrel/nimbrel.h"
+#include "platform/compiler.h"
 
 // Construction priorities of the units' static objects.
 #define DV_PRIORITY_ASSERT_UNIT 1100
@@ -52,5 +53,5 @@ private:
 
 #define DV_MODULE_GUARDS(priority) \
     namespace {                    \
-    dvplatform::ModuleGuards s_moduleGuards __attribute__((init_priority(priority))); \
+    dvplatform::ModuleGuards s_moduleGuards DV_INIT_PRIORITY(priority); \
     }

@@ -11,5 +11,5 @@ DV_MODULE_GUARDS(DV_PRIORITY_OTHER_UNIT)
 
 extern "C" DVLOGGER_API void RuntimeInfoToLogfileArglist(const char* sourceFile, int line,
                                                          const dvlogger_char16* format, int level, va_list args) {
-    RunExport([&] { dvformat::FormatAndRecord(sourceFile, line, format, level, args, &dvruntime::RecordWideText); });
+    RunExport(dvformat::FormatAndRecord, sourceFile, line, format, level, args, &dvruntime::RecordWideText);
 }

@@ -3,17 +3,19 @@
 // Each wait is bounded, so that no fault of a host (a thread stopped inside
 // a call, a fork handler of the host that waits for a thread that waits for
 // the fork) turns it into a hang.
+#include "setup/export_gate.h"
+
 #include <chrono>
 #include <thread>
 
+#include "platform/fork_handlers.h"
 #include "platform/module_guards.h"
-#include "setup/export_gate.h"
 
 DV_MODULE_GUARDS(DV_PRIORITY_OTHER_UNIT)
 
 ExportGate g_exportGate;
-__thread int g_threadPasses = 0;
-__thread int g_threadPassMoving = 0;
+DV_THREAD_LOCAL int g_threadPasses = 0;
+DV_THREAD_LOCAL int g_threadPassMoving = 0;
 
 namespace {
 
@@ -84,3 +86,19 @@ void ExportGate::AfterForkInChild() noexcept {
     else
         m_state.fetch_and(~(kForking | kForkHeldUp));
 }
+
+namespace {
+
+// A fork copies the process with the forking thread alone. The gate holds
+// new calls back and waits for those under way (see ExportGate::HoldForFork),
+// so that the child normally starts between two calls with no lock of the
+// library held and no half-built line in a stream.
+struct ForkArming {
+    ForkArming() {
+        dvplatform::ArmForkHandlers([] { g_exportGate.HoldForFork(); }, [] { g_exportGate.ReleaseAfterFork(); },
+                                    [] { g_exportGate.AfterForkInChild(); });
+    }
+};
+ForkArming s_forkArming DV_INIT_PRIORITY(DV_PRIORITY_LAST);
+
+}  // namespace

@@ -8,16 +8,18 @@
 
 #include <atomic>
 
+#include "platform/compiler.h"
+
 // The calling thread's own passes under way: one while it is inside a call
 // (a signal handler that ends the process or forks may have interrupted
 // it), more only if a signal handler called in as well. Static thread storage of a trivially destructible int (the Linux
 // build gives the library initial-exec thread storage), so reading it from the
 // end of the process or a fork handler allocates nothing.
-extern __thread int g_threadPasses;
+extern DV_THREAD_LOCAL int g_threadPasses;
 // 1 while the calling thread moves the shared count and its own, which
 // cannot be done in one step: the shared count may then hold one more of
 // its calls than g_threadPasses does (a signal handler may see that state).
-extern __thread int g_threadPassMoving;
+extern DV_THREAD_LOCAL int g_threadPassMoving;
 
 class ExportGate {
 public:

@@ -1,13 +1,7 @@
-// The process-wide objects and the DLL entry callback.
+// The process-wide objects.
 #include "setup/process_state.h"
 
-#include "assert_log/assert_logger.h"
-#include "platform/detach_hook.h"
-#include "platform/fork_handlers.h"
 #include "platform/module_guards.h"
-#include "runtime_log/runtime_logger.h"
-#include "setup/export_gate.h"
-#include "win32/win32_api.h"
 
 DV_MODULE_GUARDS(DV_PRIORITY_CORE_UNIT)
 
@@ -15,65 +9,5 @@ std::atomic<RuntimeLogger*> g_runtimeLogger{nullptr};
 std::atomic<AssertLogger*> g_assertLogger{nullptr};
 
 // In this order: the device goes before the lock at exit.
-LibLock g_initLock __attribute__((init_priority(DV_PRIORITY_UNIT_OBJECTS(DV_PRIORITY_CORE_UNIT))));
-DeviceHolder g_device __attribute__((init_priority(DV_PRIORITY_UNIT_OBJECTS(DV_PRIORITY_CORE_UNIT))));
-
-namespace {
-
-// A fork copies the process with the forking thread alone. The gate holds
-// new calls back and waits for those under way (see ExportGate::HoldForFork),
-// so that the child normally starts between two calls with no lock of the
-// library held and no half-built line in a stream.
-struct ForkArming {
-    ForkArming() {
-        dvplatform::ArmForkHandlers([] { g_exportGate.HoldForFork(); }, [] { g_exportGate.ReleaseAfterFork(); },
-                                    [] { g_exportGate.AfterForkInChild(); });
-    }
-};
-ForkArming s_forkArming __attribute__((init_priority(DV_PRIORITY_LAST)));
-
-template <class T>
-void DeleteInstance(std::atomic<T*>& instance) {
-    if (T* logger = instance.load(std::memory_order_acquire)) {
-        delete static_cast<DvLogger*>(logger);
-        instance.store(nullptr, std::memory_order_release);
-    }
-}
-
-}  // namespace
-
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
-    if (reason == DLL_PROCESS_DETACH) {
-        // The end of a Windows process (reserved is not null then; it is
-        // for FreeLibrary): Windows has ended the other threads wherever they
-        // were, some perhaps inside a record, and a logger's stream may hold
-        // the half line such a thread left in its buffer, which closing the
-        // stream would write out. So the loggers are left as they are: every
-        // record whose call returned was flushed, and the end of the process
-        // closes the files. The static objects still go after this (the
-        // tracing device and the locks, as the DLL's exit-time destruction
-        // has them).
-        if (reserved != nullptr) return TRUE;
-        // Where other threads may still call in (the end of a process on
-        // Linux), the calls under way end before anything they use goes.
-        if (dvplatform::ThreadsMayBeInsideAtDetach()) {
-            const bool othersLeft = g_exportGate.CloseAndDrain();
-            // A call still under way (this thread's own, which a signal
-            // handler that ends the process interrupted, or one that did not
-            // leave in time; or, in a forked child that leaves the library
-            // alone, one of a thread the child does not have) may hold half a
-            // record in its logger's stream, and closing the stream would
-            // write that half out. So nothing is deleted then: every record
-            // that was finished was flushed before its call returned, and the
-            // end of the process closes the files.
-            if (!othersLeft || ExportGate::ThisThreadInside()) {
-                g_device.KeepToProcessEnd();
-                dvplatform::KeepModuleGuardsToProcessEnd();
-                return TRUE;
-            }
-        }
-        DeleteInstance(g_runtimeLogger);
-        DeleteInstance(g_assertLogger);
-    }
-    return TRUE;
-}
+LibLock g_initLock DV_INIT_PRIORITY(DV_PRIORITY_UNIT_OBJECTS(DV_PRIORITY_CORE_UNIT));
+DeviceHolder g_device DV_INIT_PRIORITY(DV_PRIORITY_UNIT_OBJECTS(DV_PRIORITY_CORE_UNIT));

@@ -15,5 +15,3 @@ extern std::atomic<AssertLogger*> g_assertLogger;
 
 // Held for the whole of every InitializeLogger call.
 extern LibLock g_initLock;
-// Held around one read or write of the runtime level.
-extern LibLock g_levelLock;

@@ -106,9 +106,16 @@ void SetUpInChild() {
     g_library->AssertToLogfile("signal.cpp", 2, "before_the_signal()");
 }
 
+// Both logs on in logs. Under ThreadSanitizer the child keeps its checks,
+// but not the one that flags exit() and fork() in a signal handler: these
+// are the host's own calls (the end runs the host's exit-time work, the
+// fork the C library's), which the test makes on purpose.
 std::vector<dvhost::EnvSetting> BothLogsIn(const std::string& logs) {
+    const char* tsan = std::getenv("TSAN_OPTIONS");
+    const std::string tsanOptions = std::string(tsan != nullptr ? tsan : "") + ":report_signal_unsafe=0";
     return {dvhost::Set("LOGGING_ENABLED_RUNTIME", "1"), dvhost::Set("LOGGING_ENABLED_ASSERT", "1"),
-            dvhost::Set("LOGGING_DIR", logs), dvhost::Unset("LOGGING_ENABLED_NIMBREL")};
+            dvhost::Set("LOGGING_DIR", logs), dvhost::Unset("LOGGING_ENABLED_NIMBREL"),
+            dvhost::Set("TSAN_OPTIONS", tsanOptions)};
 }
 
 // Both files of a child: the first line, then whole records only, each
