@@ -25,13 +25,6 @@ using dvhost::HostLibrary;
 
 HostLibrary* g_library = nullptr;
 
-void Formatted(const char* source, int line, const dvlogger_char16* format, int level, ...) {
-    va_list args;
-    va_start(args, level);
-    g_library->RuntimeInfoToLogfileArglist(source, line, format, level, args);
-    va_end(args);
-}
-
 const dvlogger_char16 kFormat[] = {'n', '=', '%', 'd', 0};
 const dvlogger_char16 kWide[] = {'w', 'i', 'd', 'e', 0};
 const unsigned char kBytes[] = {0xCA, 0xFE};
@@ -55,7 +48,7 @@ void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
 const ExportLoop kExports[] = {
     {"Multibyte", [](int n) { g_library->RuntimeInfoToLogfileA("cancel.cpp", n, "multibyte", 0); }},
     {"Wide", [](int n) { g_library->RuntimeInfoToLogfile("cancel.cpp", n, kWide, 0); }},
-    {"Formatted", [](int n) { Formatted("cancel.cpp", n, kFormat, 0, n); }},
+    {"Formatted", [](int n) { dvhost::Formatted(*g_library, "cancel.cpp", n, kFormat, 0, n); }},
     {"Binary", [](int n) { g_library->RuntimeInfoToLogfileBinary("cancel.cpp", n, kBytes, sizeof kBytes, 0); }},
     {"Assertion", [](int n) { g_library->AssertToLogfile("cancel.cpp", n, "assertion"); }},
     {"SetUp", [](int) {

@@ -58,17 +58,13 @@ bool EndedWithZero(pid_t child, bool& hung) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Forks while six threads log; each child writes one record of each kind
-// and ends through exit(), which runs the library's detach work in a copy
-// of the process that has only the forking thread.
-void ForkWhileThreadsLog(HostLibrary& library) {
-    bool assertEnabled = false;
-    if (!library.InitializeLogger(&assertEnabled, 0, nullptr) || !assertEnabled) std::_Exit(kChildFailed);
-    library.RuntimeInfoToLogfileA("fork.cpp", 1, "before the forks", 0);
-    library.AssertToLogfile("fork.cpp", 2, "before_the_forks()");
-    dvhost::StartLoggingThreads(library.RuntimeInfoToLogfileA, library.AssertToLogfile);
+// Forks forks children one after the other, each of which writes one record
+// of each kind and ends through exit(), which runs the library's detach
+// work in a copy of the process that has only the forking thread; and ends
+// this process with 0, or how the first child that failed did.
+void ForkChildrenThatLogThenEnd(HostLibrary& library, int forks) {
     int result = 0;
-    for (int i = 0; i < kForks && result == 0; ++i) {
+    for (int i = 0; i < forks && result == 0; ++i) {
         const pid_t child = fork();
         if (child == 0) {
             g_forkedChild = true;
@@ -82,6 +78,16 @@ void ForkWhileThreadsLog(HostLibrary& library) {
         if (!EndedWithZero(child, hung)) result = hung ? kChildHung : kChildFailed;
     }
     std::exit(result);
+}
+
+// Forks while six threads log.
+void ForkWhileThreadsLog(HostLibrary& library) {
+    bool assertEnabled = false;
+    if (!library.InitializeLogger(&assertEnabled, 0, nullptr) || !assertEnabled) std::_Exit(kChildFailed);
+    library.RuntimeInfoToLogfileA("fork.cpp", 1, "before the forks", 0);
+    library.AssertToLogfile("fork.cpp", 2, "before_the_forks()");
+    dvhost::StartLoggingThreads(library.RuntimeInfoToLogfileA, library.AssertToLogfile);
+    ForkChildrenThatLogThenEnd(library, kForks);
 }
 
 TEST(ForkLinux, ChildrenOfAProcessWhoseThreadsLogWriteWholeRecordsAndEnd) {
@@ -161,21 +167,7 @@ void ForkWithHostHandlersRegisteredFirst() {
         }).detach();
     }
     while (started.load() < 2 * kHostLockThreads) std::this_thread::yield();
-    int result = 0;
-    for (int i = 0; i < kHostLockForks && result == 0; ++i) {
-        const pid_t child = fork();
-        if (child == 0) {
-            g_forkedChild = true;
-            const std::string text = ForkedText(i);
-            library->RuntimeInfoToLogfileA("forked.cpp", i, text.c_str(), 1);
-            library->AssertToLogfile("forked.cpp", i, text.c_str());
-            std::exit(0);
-        }
-        if (child < 0) std::_Exit(kChildFailed);
-        bool hung = false;
-        if (!EndedWithZero(child, hung)) result = hung ? kChildHung : kChildFailed;
-    }
-    std::exit(result);
+    ForkChildrenThatLogThenEnd(*library, kHostLockForks);
 }
 
 TEST(ForkLinux, HostForkHandlersRegisteredBeforeLoadingThatWaitForALoggingThreadLetEveryForkComplete) {

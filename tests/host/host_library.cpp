@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -39,6 +40,14 @@ bool HostLibrary::Unload() {
 
 void* HostLibrary::Symbol(const char* name) const {
     return m_handle == nullptr ? nullptr : platform::FindSymbol(m_handle, name);
+}
+
+void Formatted(const HostLibrary& library, const char* source, int line, const dvlogger_char16* format, int level,
+               ...) {
+    va_list args;
+    va_start(args, level);
+    library.RuntimeInfoToLogfileArglist(source, line, format, level, args);
+    va_end(args);
 }
 
 bool InChild() {

@@ -38,13 +38,6 @@ extern "C" __attribute__((visibility("default"))) int __lsan_is_turned_off() { r
 
 namespace {
 
-void Formatted(const char* source, int line, const dvlogger_char16* format, int level, ...) {
-    va_list args;
-    va_start(args, level);
-    g_library->RuntimeInfoToLogfileArglist(source, line, format, level, args);
-    va_end(args);
-}
-
 const dvlogger_char16 kFormat[] = {'n', '=', '%', 'd', 0};
 const dvlogger_char16 kWide[] = {'w', 'i', 'd', 'e', 0};
 
@@ -64,7 +57,7 @@ const ExportCase kCases[] = {
          g_library->RuntimeInfoToLogfileA("signal.cpp", n, text.c_str(), 0);
      }},
     {"Wide", [](int n) { g_library->RuntimeInfoToLogfile("signal.cpp", n, kWide, 0); }},
-    {"Formatted", [](int n) { Formatted("signal.cpp", n, kFormat, 0, n); }},
+    {"Formatted", [](int n) { dvhost::Formatted(*g_library, "signal.cpp", n, kFormat, 0, n); }},
     {"Binary",
      [](int n) {
          const unsigned char bytes[] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8)};
