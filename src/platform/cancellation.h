@@ -7,29 +7,29 @@
 
 namespace dvplatform {
 
-// Holds cancellation off and deferred from its construction: a thread that
-// runs with asynchronous cancellation is then never ended in the middle of
-// the library's work, nor inside a destructor, where ending it would abort
-// the process.
-class CancellationHold {
-public:
-    CancellationHold();
-    // On the way out through an exception: cancellation allowed again as it
-    // was, still deferred, so that restoring it cannot act on one pending.
-    ~CancellationHold();
-    CancellationHold(const CancellationHold&) = delete;
-    CancellationHold& operator=(const CancellationHold&) = delete;
-
-    // After the work, in ordinary code: cancellation allowed again as it
-    // was, a pending one taken here (the thread ends, its unwinding leaving
-    // the export), then the thread's own type of cancellation back.
-    void Release();
-
-private:
-    int m_previousState;
-    int m_previousType;
-    bool m_released;
+// Holds cancellation off and deferred: a thread that runs with asynchronous
+// cancellation is then never ended in the middle of the library's work,
+// nor inside a destructor, where ending it would abort the process.
+//
+// With asynchronous cancellation the thread may also be ended at any
+// instruction outside the hold, and the C++ runtime aborts the process when
+// that instruction lies in a function with cleanups (destructors, handlers)
+// between two calls. So the hold is taken and released by plain calls from
+// a function that has none, and the work between them (with the export
+// gate's pass and the locks) runs in a function of its own.
+struct HeldCancellation {
+    int state;
+    int type;
 };
+
+// Cancellation off, then deferred; what the thread had before.
+HeldCancellation HoldCancellation();
+
+// After the work, in ordinary code: cancellation allowed again as it was
+// (still deferred, so that allowing it acts on nothing), a pending one taken
+// here (the thread ends, its unwinding leaving the export), then the
+// thread's own type of cancellation back.
+void ReleaseCancellation(HeldCancellation previous);
 
 // Inside a catch-all handler: passes a cancelled thread's unwinding on
 // (it must not be swallowed; the thread is ending, it has not failed), and

@@ -6,9 +6,8 @@ DV_MODULE_GUARDS(DV_PRIORITY_OTHER_UNIT)
 namespace dvplatform {
 
 // Win32 threads are not cancelled at cancellation points: nothing to hold.
-CancellationHold::CancellationHold() : m_previousState(0), m_previousType(0), m_released(false) {}
-CancellationHold::~CancellationHold() {}
-void CancellationHold::Release() { m_released = true; }
+HeldCancellation HoldCancellation() { return HeldCancellation{0, 0}; }
+void ReleaseCancellation(HeldCancellation) {}
 void RethrowCancellation() {}
 
 }  // namespace dvplatform

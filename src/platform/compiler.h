@@ -16,3 +16,6 @@
 
 // The loop that follows, unrolled four times.
 #define DV_UNROLL_FOUR _Pragma("GCC unroll 4")
+
+// A function kept out of its callers.
+#define DV_NOINLINE __attribute__((noinline))

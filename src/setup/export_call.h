@@ -3,33 +3,39 @@
 // that the gate turns away returns at once. Cancellation is held first, so
 // that an asynchronous cancellation cannot come between the gate's counting
 // and the pass that leaves it, and is taken after the pass is left, with
-// every lock released.
+// every lock released. The envelope itself has no cleanups (see
+// platform/cancellation.h): the pass and the work run in a function of
+// their own.
 #pragma once
 
-#include <utility>
-
 #include "platform/cancellation.h"
+#include "platform/compiler.h"
 #include "setup/export_gate.h"
 
+template <class Result, class Work, class... Args>
+DV_NOINLINE Result PassAndWorkOr(Result refused, Work& work, Args... args) {
+    ExportPass pass;
+    return pass ? work(args...) : refused;
+}
+
 template <class Work, class... Args>
-void RunExport(Work&& work, Args&&... args) {
-    dvplatform::CancellationHold hold;
-    {
-        ExportPass pass;
-        if (pass) std::forward<Work>(work)(std::forward<Args>(args)...);
-    }
-    hold.Release();
+DV_NOINLINE void PassAndWork(Work& work, Args... args) {
+    ExportPass pass;
+    if (pass) work(args...);
+}
+
+template <class Work, class... Args>
+void RunExport(Work& work, Args... args) {
+    const dvplatform::HeldCancellation held = dvplatform::HoldCancellation();
+    PassAndWork(work, args...);
+    dvplatform::ReleaseCancellation(held);
 }
 
 // The work's result, or refused when the gate turns the call away.
 template <class Result, class Work, class... Args>
-Result RunExportOr(Result refused, Work&& work, Args&&... args) {
-    dvplatform::CancellationHold hold;
-    Result result = refused;
-    {
-        ExportPass pass;
-        if (pass) result = std::forward<Work>(work)(std::forward<Args>(args)...);
-    }
-    hold.Release();
+Result RunExportOr(Result refused, Work& work, Args... args) {
+    const dvplatform::HeldCancellation held = dvplatform::HoldCancellation();
+    const Result result = PassAndWorkOr(refused, work, args...);
+    dvplatform::ReleaseCancellation(held);
     return result;
 }
