@@ -25,6 +25,10 @@ struct HeldCancellation {
 // Cancellation off, then deferred; what the thread had before.
 HeldCancellation HoldCancellation();
 
+// Cancellation allowed again as it was before HoldCancellation, its type
+// left deferred: acts on nothing, so it may be called anywhere.
+void AllowCancellationAgain(HeldCancellation previous);
+
 // After the work, in ordinary code: cancellation allowed again as it was
 // (still deferred, so that allowing it acts on nothing), a pending one taken
 // here (the thread ends, its unwinding leaving the export), then the

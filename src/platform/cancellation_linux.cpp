@@ -17,8 +17,10 @@ HeldCancellation HoldCancellation() {
     return previous;
 }
 
+void AllowCancellationAgain(HeldCancellation previous) { pthread_setcancelstate(previous.state, nullptr); }
+
 void ReleaseCancellation(HeldCancellation previous) {
-    pthread_setcancelstate(previous.state, nullptr);
+    AllowCancellationAgain(previous);
     pthread_testcancel();
     // Asynchronous again: one that came after the test may act right here,
     // which is as good a place as the test.

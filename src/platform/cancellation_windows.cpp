@@ -7,6 +7,7 @@ namespace dvplatform {
 
 // Win32 threads are not cancelled at cancellation points: nothing to hold.
 HeldCancellation HoldCancellation() { return HeldCancellation{0, 0}; }
+void AllowCancellationAgain(HeldCancellation) {}
 void ReleaseCancellation(HeldCancellation) {}
 void RethrowCancellation() {}
 

@@ -12,22 +12,35 @@
 #include "platform/compiler.h"
 #include "setup/export_gate.h"
 
+// An exception that leaves the work (memory ran out, say) reaches the
+// caller with cancellation allowed again as it was (still deferred, so that
+// allowing it acts on nothing).
 template <class Result, class Work, class... Args>
-DV_NOINLINE Result PassAndWorkOr(Result refused, Work& work, Args... args) {
-    ExportPass pass;
-    return pass ? work(args...) : refused;
+DV_NOINLINE Result PassAndWorkOr(dvplatform::HeldCancellation held, Result refused, Work& work, Args... args) {
+    try {
+        ExportPass pass;
+        return pass ? work(args...) : refused;
+    } catch (...) {
+        dvplatform::AllowCancellationAgain(held);
+        throw;
+    }
 }
 
 template <class Work, class... Args>
-DV_NOINLINE void PassAndWork(Work& work, Args... args) {
-    ExportPass pass;
-    if (pass) work(args...);
+DV_NOINLINE void PassAndWork(dvplatform::HeldCancellation held, Work& work, Args... args) {
+    try {
+        ExportPass pass;
+        if (pass) work(args...);
+    } catch (...) {
+        dvplatform::AllowCancellationAgain(held);
+        throw;
+    }
 }
 
 template <class Work, class... Args>
 void RunExport(Work& work, Args... args) {
     const dvplatform::HeldCancellation held = dvplatform::HoldCancellation();
-    PassAndWork(work, args...);
+    PassAndWork(held, work, args...);
     dvplatform::ReleaseCancellation(held);
 }
 
@@ -35,7 +48,7 @@ void RunExport(Work& work, Args... args) {
 template <class Result, class Work, class... Args>
 Result RunExportOr(Result refused, Work& work, Args... args) {
     const dvplatform::HeldCancellation held = dvplatform::HoldCancellation();
-    const Result result = PassAndWorkOr(refused, work, args...);
+    const Result result = PassAndWorkOr(held, refused, work, args...);
     dvplatform::ReleaseCancellation(held);
     return result;
 }
