@@ -34,12 +34,11 @@ template <class Done>
 bool WaitAtMost(std::chrono::milliseconds bound, Done done) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     for (int round = 0; !done(); ++round) {
-        if (round < kYieldsBeforeSleeping) {
-            std::this_thread::yield();
-            continue;
-        }
         if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (round < kYieldsBeforeSleeping)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
 }
