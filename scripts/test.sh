@@ -173,7 +173,11 @@ fi
 if want asan; then
   stage "Linux tests under AddressSanitizer and UndefinedBehaviorSanitizer"
   configure_and_build "$out/asan" -DDVLOGGER_SANITIZE=address,undefined
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  # No alternate signal stack: a thread ended by cancellation is unwound
+  # without the sanitizer clearing the marks of the frames it leaves, and
+  # the sanitizer's own removal of that stack at the thread's end then
+  # reports them (the cancellation tests, every run).
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:use_sigaltstack=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     run_ctest "$out/asan"
 fi
 

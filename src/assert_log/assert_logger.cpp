@@ -5,9 +5,8 @@
 #include <cstring>
 
 #include "dvlogger.h"
-#include "platform/cancellation.h"
 #include "platform/module_guards.h"
-#include "setup/export_gate.h"
+#include "setup/export_call.h"
 #include "setup/process_state.h"
 
 DV_MODULE_GUARDS(DV_PRIORITY_ASSERT_UNIT)
@@ -40,10 +39,15 @@ void AssertLogger::WriteRecord(const char* sourceFile, int line, const char* exp
     ForwardToNimbrel(buffer);
 }
 
-extern "C" DVLOGGER_API void AssertToLogfile(const char* sourceFile, int line, const char* expression) {
-    ExportPass pass;
-    if (!pass) return;
+namespace {
+
+void RecordAssertion(const char* sourceFile, int line, const char* expression) {
     AssertLogger* logger = g_assertLogger.load(std::memory_order_acquire);
-    if (logger == nullptr || !logger->IsOpen()) return;
-    dvplatform::WithoutCancellation([&] { logger->WriteRecord(sourceFile, line, expression); });
+    if (logger != nullptr && logger->IsOpen()) logger->WriteRecord(sourceFile, line, expression);
+}
+
+}  // namespace
+
+extern "C" DVLOGGER_API void AssertToLogfile(const char* sourceFile, int line, const char* expression) {
+    RunExport(RecordAssertion, sourceFile, line, expression);
 }

@@ -41,9 +41,6 @@ public:
     // Opens the log file and writes its first line, once per logger.
     bool OpenLogFile();
     bool IsOpen() const { return m_open.load(std::memory_order_acquire); }
-    // The lock that its records and its opening hold; the library's fork
-    // handlers hold it across a fork.
-    CRITICAL_SECTION* RecordLock() { return m_lock.get(); }
 
     // The four leading columns of a record, joined into buffer (5096 bytes)
     // with their tabs; 0 on failure.

@@ -1,6 +1,7 @@
 // Naming, opening and the first line of a log file.
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 
 #include "logger/decimal_text.h"
 #include "logger/dv_logger.h"
@@ -18,6 +19,13 @@ namespace {
 constexpr std::size_t kMaxNamePieces = 260;
 // The UTF-8 byte-order mark before the header line: EF BB BF.
 constexpr std::size_t kByteOrderMarkSize = 3;
+
+// Whether the last byte of the file at path is a line feed.
+bool EndsInLineFeed(const char* path) {
+    std::ifstream file(path, std::ios_base::in | std::ios_base::binary);
+    char last = '\0';
+    return file.seekg(-1, std::ios_base::end) && file.get(last) && last == '\n';
+}
 
 }  // namespace
 
@@ -96,6 +104,18 @@ bool DvLogger::OpenLogStreamAtEnd(bool& empty) {
         return false;
     }
     empty = size == 0;
+    // A file whose last line was cut (a process ended in the middle of
+    // writing it) keeps that piece as it is, as a line of its own: it gets
+    // a record's line end (0D 0D 0A), so that the records that follow start
+    // on a line of their own instead of running on from the piece.
+    if (!empty && !EndsInLineFeed(m_logPath)) {
+        m_file.write("\r\n", 2);
+        m_file.flush();
+        if (m_file.fail() || m_file.bad()) {
+            m_file.close();
+            return false;
+        }
+    }
     return true;
 }
 

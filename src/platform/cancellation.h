@@ -5,41 +5,50 @@
 // work is done, still inside the export, with every lock released.
 #pragma once
 
-#include <type_traits>
-
 namespace dvplatform {
 
-class CancellationHold {
-public:
-    CancellationHold();
-    ~CancellationHold();
-    CancellationHold(const CancellationHold&) = delete;
-    CancellationHold& operator=(const CancellationHold&) = delete;
-
-private:
-    int m_previous;
+// Holds cancellation off and deferred: a thread that runs with asynchronous
+// cancellation is then never ended in the middle of the library's work,
+// nor inside a destructor, where ending it would abort the process.
+//
+// With asynchronous cancellation the thread may also be ended at any
+// instruction outside the hold, and the C++ runtime aborts the process when
+// that instruction lies in a function with cleanups (destructors, handlers)
+// between two calls. So the hold is taken and released by plain calls from
+// a function that has none, and the work between them (with the export
+// gate's pass and the locks) runs in a function of its own.
+struct HeldCancellation {
+    int state;
+    int type;
 };
 
-// Ends the calling thread here when its cancellation is pending and allowed.
-void TakePendingCancellation();
+// Cancellation off, then deferred; what the thread had before.
+HeldCancellation HoldCancellation();
 
-// Runs work with cancellation held off, then takes a pending cancellation.
-template <class Work>
-auto WithoutCancellation(Work&& work) -> decltype(work()) {
-    if constexpr (std::is_void_v<decltype(work())>) {
-        {
-            CancellationHold hold;
-            work();
-        }
-        TakePendingCancellation();
-    } else {
-        decltype(work()) result;
-        {
-            CancellationHold hold;
-            result = work();
-        }
-        TakePendingCancellation();
-        return result;
+// Cancellation allowed again as it was before HoldCancellation, its type
+// left deferred: acts on nothing, so it may be called anywhere.
+void AllowCancellationAgain(HeldCancellation previous);
+
+// After the work, in ordinary code: cancellation allowed again as it was
+// (still deferred, so that allowing it acts on nothing), a pending one taken
+// here (the thread ends, its unwinding leaving the export), then the
+// thread's own type of cancellation back.
+void ReleaseCancellation(HeldCancellation previous);
+
+// Inside a catch-all handler: passes a cancelled thread's unwinding on
+// (it must not be swallowed; the thread is ending, it has not failed), and
+// returns for any other exception.
+void RethrowCancellation();
+
+// work(), or failed() when work throws: nothing is thrown across the C
+// interface, but a cancelled thread's unwinding goes on through.
+template <class Work, class Failed>
+auto ResultOrFailure(Work&& work, Failed&& failed) -> decltype(work()) {
+    try {
+        return work();
+    } catch (...) {
+        RethrowCancellation();
+        return failed();
     }
 }
 

@@ -6,8 +6,9 @@ DV_MODULE_GUARDS(DV_PRIORITY_OTHER_UNIT)
 namespace dvplatform {
 
 // Win32 threads are not cancelled at cancellation points: nothing to hold.
-CancellationHold::CancellationHold() : m_previous(0) {}
-CancellationHold::~CancellationHold() {}
-void TakePendingCancellation() {}
+HeldCancellation HoldCancellation() { return HeldCancellation{0, 0}; }
+void AllowCancellationAgain(HeldCancellation) {}
+void ReleaseCancellation(HeldCancellation) {}
+void RethrowCancellation() {}
 
 }  // namespace dvplatform

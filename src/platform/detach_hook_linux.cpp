@@ -6,24 +6,22 @@ DV_MODULE_GUARDS(DV_PRIORITY_OTHER_UNIT)
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved);
 
-// The C++ runtime's registration of exit-time work, bound to a shared object.
-extern "C" int __cxa_atexit(void (*function)(void*), void* argument, void* dso);
-extern "C" void* __dso_handle;
-
 namespace dvplatform {
 namespace {
 
-void RunDetach(void*) { DllMain(nullptr, DLL_PROCESS_DETACH, nullptr); }
+// The library's end: dlclose, or at the end of the process the loader's
+// finalisation, which exit() runs after every exit-time handler the host
+// registered once it was running (before or after loading the library or
+// setting it up), so that their records are still written. The library's
+// sources are built so that their static objects are destroyed there too
+// (-fno-use-cxa-atexit puts their destructors beside this function instead
+// of among the host's handlers), in the reverse order of their priorities;
+// this function has the highest, so the detach work comes first.
+DV_AT_LIBRARY_END(DV_PRIORITY_LAST) void RunDetachAtLibraryEnd() {
+    DllMain(nullptr, DLL_PROCESS_DETACH, nullptr);
+}
 
 }  // namespace
-
-// Exit-time handlers run in the reverse order of their registration, both
-// at exit and when the library is unloaded with dlclose: a handler
-// registered after an object runs before that object's destruction. It is
-// bound to this library (as static destructors are), so that dlclose runs it
-// and nothing calls it once the library is gone. The detach work is
-// idempotent.
-void ArmDetachHook() { __cxa_atexit(RunDetach, nullptr, &__dso_handle); }
 
 bool ThreadsMayBeInsideAtDetach() { return true; }
 

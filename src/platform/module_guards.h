@@ -9,7 +9,10 @@
 // above 100, which the toolchain keeps for itself.
 #pragma once
 
+#include <new>
+
 #include "nimbrel/nimbrel.h"
+#include "platform/compiler.h"
 
 // Construction priorities of the units' static objects.
 #define DV_PRIORITY_ASSERT_UNIT 1100
@@ -22,8 +25,39 @@
 // After every unit's guards and objects: what must be built last.
 #define DV_PRIORITY_LAST (DV_PRIORITY_OTHER_UNIT + 50)
 
-#define DV_MODULE_GUARDS(priority)                                                            \
-    namespace {                                                                               \
-    Quendle400::QuendleInitExit s_quendleGuard __attribute__((init_priority(priority)));     \
-    Nimbrel400::NimbrelInitExit s_nimbrelGuard __attribute__((init_priority(priority)));     \
+namespace dvplatform {
+
+// Leaves every unit's guard pair in place at the library's end: where a call
+// may still be under way, or a forked child has a copy of a call that was,
+// the tracing library's state may be half changed (a lock of it held by a
+// thread that is not there), and the library touches nothing of it then.
+void KeepModuleGuardsToProcessEnd();
+bool ModuleGuardsKept();
+
+// A unit's guard pair: the Quendle guard built first, the Nimbrel guard
+// second, destroyed in the reverse order unless kept.
+class ModuleGuards {
+public:
+    ModuleGuards() {
+        new (m_quendle) Quendle400::QuendleInitExit;
+        new (m_nimbrel) Nimbrel400::NimbrelInitExit;
+    }
+    ~ModuleGuards() {
+        if (ModuleGuardsKept()) return;
+        std::launder(reinterpret_cast<Nimbrel400::NimbrelInitExit*>(m_nimbrel))->~NimbrelInitExit();
+        std::launder(reinterpret_cast<Quendle400::QuendleInitExit*>(m_quendle))->~QuendleInitExit();
+    }
+    ModuleGuards(const ModuleGuards&) = delete;
+    ModuleGuards& operator=(const ModuleGuards&) = delete;
+
+private:
+    alignas(Quendle400::QuendleInitExit) unsigned char m_quendle[sizeof(Quendle400::QuendleInitExit)];
+    alignas(Nimbrel400::NimbrelInitExit) unsigned char m_nimbrel[sizeof(Nimbrel400::NimbrelInitExit)];
+};
+
+}  // namespace dvplatform
+
+#define DV_MODULE_GUARDS(priority) \
+    namespace {                    \
+    dvplatform::ModuleGuards s_moduleGuards DV_INIT_PRIORITY(priority); \
     }

@@ -1,7 +1,5 @@
 #include "runtime_log/format_engine.h"
 
-#include <cxxabi.h>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/cancellation.h"
 #include "platform/module_guards.h"
 
 DV_MODULE_GUARDS(DV_PRIORITY_OTHER_UNIT)
@@ -357,13 +356,12 @@ void FormatAndRecord(const char* sourceFile, int line, const dvlogger_char16* fo
     bool failed = false;
     {
         ArgCursor cursor(args);
-        try {
-            Expand(sourceFile, line, format, level, cursor, record);
-        } catch (abi::__forced_unwind&) {
-            throw;  // a cancelled thread's unwinding is not a failure
-        } catch (...) {
-            failed = true;
-        }
+        failed = dvplatform::ResultOrFailure(
+            [&] {
+                Expand(sourceFile, line, format, level, cursor, record);
+                return false;
+            },
+            [] { return true; });
     }
     // Outside the handler, so that the caught exception is gone as well; an
     // exception from this call is the caller's.

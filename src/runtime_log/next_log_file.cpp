@@ -1,4 +1,6 @@
 // Follow-on files of the runtime-information log.
+#include "runtime_log/next_log_file.h"
+
 #include <cstring>
 
 #include "platform/log_stream.h"

@@ -6,37 +6,26 @@
 
 #include "dvlogger.h"
 #include "ostrin/ostrin.h"
-#include "platform/cancellation.h"
 #include "platform/module_guards.h"
 #include "runtime_log/runtime_logger.h"
 #include "runtime_log/runtime_records.h"
-#include "setup/export_gate.h"
+#include "runtime_log/wide_units.h"
+#include "setup/export_call.h"
 #include "setup/process_state.h"
 
 DV_MODULE_GUARDS(DV_PRIORITY_RUNTIME_UNIT)
 
-LibLock g_levelLock __attribute__((init_priority(DV_PRIORITY_UNIT_OBJECTS(DV_PRIORITY_RUNTIME_UNIT))));
+namespace {
 
-using dvplatform::WithoutCancellation;
+// Held around one read or write of the runtime level.
+LibLock g_levelLock DV_INIT_PRIORITY(DV_PRIORITY_UNIT_OBJECTS(DV_PRIORITY_RUNTIME_UNIT));
+
+}  // namespace
 
 extern "C" DVLOGGER_API void RuntimeInfoToLogfileA(const char* sourceFile, int line, const char* text, int level) {
     if (text == nullptr) return;
-    ExportPass pass;
-    if (!pass) return;
-    WithoutCancellation([&] { dvruntime::RecordText(sourceFile, line, text, level); });
+    RunExport(dvruntime::RecordText, sourceFile, line, text, level);
 }
-
-namespace {
-
-// The units before the terminator, looked at four in each pass of the loop:
-// the counter moves and is tested once for every four units.
-std::size_t CountUnits(const dvlogger_char16* text) {
-    for (std::size_t n = 0;; n += 4)
-        for (std::size_t k = 0; k < 4; ++k)
-            if (text[n + k] == 0) return n + k;
-}
-
-}  // namespace
 
 namespace dvruntime {
 
@@ -75,32 +64,32 @@ void RecordHexDump(const char* sourceFile, int line, const unsigned char* data, 
 extern "C" DVLOGGER_API void RuntimeInfoToLogfile(const char* sourceFile, int line, const dvlogger_char16* text,
                                                   int level) {
     if (sourceFile == nullptr || text == nullptr) return;
-    ExportPass pass;
-    if (!pass) return;
-    WithoutCancellation([&] { dvruntime::RecordWideText(sourceFile, line, text, level); });
+    RunExport(dvruntime::RecordWideText, sourceFile, line, text, level);
 }
 
 extern "C" DVLOGGER_API void RuntimeInfoToLogfileBinary(const char* sourceFile, int line, const unsigned char* data,
                                                         size_t count, int level) {
     // Without data nothing is written, whatever the count.
     if (data == nullptr) return;
-    ExportPass pass;
-    if (!pass) return;
-    WithoutCancellation([&] { RecordHexDump(sourceFile, line, data, count, level); });
+    RunExport(RecordHexDump, sourceFile, line, data, count, level);
 }
 
-extern "C" DVLOGGER_API int GetLoggingLevel(void) {
-    ExportPass pass;
-    if (!pass) return 0;
+namespace {
+
+int ReadLevel() {
     CriticalSectionLock lock(g_levelLock.get());
     RuntimeLogger* logger = g_runtimeLogger.load(std::memory_order_acquire);
     return logger != nullptr ? logger->GetLevel() : 0;
 }
 
-extern "C" DVLOGGER_API void SetLoggingLevel(int level) {
-    ExportPass pass;
-    if (!pass) return;
+void StoreLevel(int level) {
     CriticalSectionLock lock(g_levelLock.get());
     RuntimeLogger* logger = g_runtimeLogger.load(std::memory_order_acquire);
     if (logger != nullptr) logger->SetLevel(level);
 }
+
+}  // namespace
+
+extern "C" DVLOGGER_API int GetLoggingLevel(void) { return RunExportOr(0, ReadLevel); }
+
+extern "C" DVLOGGER_API void SetLoggingLevel(int level) { RunExport(StoreLevel, level); }

@@ -97,7 +97,7 @@ bool RuntimeLogger::ReplaceControlChars(const char* text, char* out, std::size_t
     const std::size_t count = string.getNChars();
     // The loop is unrolled to four characters a pass: beside the call for each
     // character, the loop's own counting and testing are most of what is left.
-#pragma GCC unroll 4
+    DV_UNROLL_FOUR
     for (std::size_t i = 0; i < count; ++i) {
         const unsigned char first = string.getAt(i).bytes[0];
         // Most characters are above CR, which one comparison tells.

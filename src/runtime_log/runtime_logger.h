@@ -38,10 +38,3 @@ protected:
 private:
     std::atomic<int32_t> m_level;
 };
-
-enum class NextNameResult { kNoDot, kTooLong, kOk };
-
-// The name of the file that follows current: the number before the
-// extension counted up ("_runtime.log" -> "_runtime1.log" -> "_runtime2.log").
-// out needs kPathSize bytes.
-NextNameResult NextLogFileName(const char* current, char* out);

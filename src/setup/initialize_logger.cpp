@@ -2,8 +2,6 @@
 // tracing device and the opening of the logs.
 #include "setup/initialize_logger.h"
 
-#include <cxxabi.h>
-
 #include <cstdlib>
 #include <string>
 
@@ -11,21 +9,27 @@
 #include "dvlogger.h"
 #include "nimbrel/nimbrel.h"
 #include "ostrin/ostrin.h"
-#include "platform/cancellation.h"
 #include "platform/module_guards.h"
 #include "runtime_log/runtime_logger.h"
 #include "setup/create_singleton.h"
-#include "setup/export_gate.h"
+#include "platform/cancellation.h"
+#include "setup/export_call.h"
 #include "setup/process_state.h"
 
 DV_MODULE_GUARDS(DV_PRIORITY_OTHER_UNIT)
 
-bool g_initialized = false;
-bool g_runtimeFileEnabled = false;
-bool g_assertEnabled = false;
-bool g_assertDecided = false;
+// The loggers' creation locks: built at load and destroyed at the library's
+// end like every static object of the library, right after the detach work.
+LibLock g_runtimeCreationLock DV_INIT_PRIORITY(DV_PRIORITY_UNIT_OBJECTS(DV_PRIORITY_OTHER_UNIT));
+LibLock g_assertCreationLock DV_INIT_PRIORITY(DV_PRIORITY_UNIT_OBJECTS(DV_PRIORITY_OTHER_UNIT));
 
 namespace {
+
+// The flags of set-up; read and written only under g_initLock.
+bool g_initialized = false;         // a call has completed every step
+bool g_runtimeFileEnabled = false;  // the runtime-information log is on
+bool g_assertEnabled = false;       // the assertion decision
+bool g_assertDecided = false;       // the decision has been made once
 
 constexpr int kDirectoryMode = 0755;
 
@@ -59,7 +63,7 @@ void RegisterDevice(const char* dir) {
 }
 
 void RuntimeStep(bool forward, int level) {
-    CreateSingleton(g_runtimeLogger);
+    CreateSingleton(g_runtimeLogger, g_runtimeCreationLock);
     RuntimeLogger* logger = g_runtimeLogger.load(std::memory_order_acquire);
     if (forward) logger->EnableForwarding();
     const char* runtime = std::getenv("LOGGING_ENABLED_RUNTIME");
@@ -76,7 +80,7 @@ void AssertStep(bool forward, int level, bool* assertEnabled) {
         if (assertEnabled != nullptr) *assertEnabled = g_assertEnabled;
         return;
     }
-    CreateSingleton(g_assertLogger);
+    CreateSingleton(g_assertLogger, g_assertCreationLock);
     if (forward) g_assertLogger.load(std::memory_order_acquire)->EnableForwarding();
     const bool decision = level > 0 || IsSetAndNotEmpty(std::getenv("LOGGING_ENABLED_ASSERT"));
     if (assertEnabled != nullptr) *assertEnabled = decision;
@@ -122,28 +126,25 @@ bool InitializeLocked(bool* assertEnabled, int level, const char* defaultDir) {
 bool CreateLogDirectory(const char* dir) {
     OstrinA500::SAnsiString path;
     path.fromMBCS(dir);
-    try {
-        OstrinA500::SFileSys::makeDirectories(path, kDirectoryMode);
-        return true;
-    } catch (abi::__forced_unwind&) {
-        throw;  // a cancelled thread's unwinding is not a failure
-    } catch (...) {
-        return false;
-    }
+    return dvplatform::ResultOrFailure(
+        [&] {
+            OstrinA500::SFileSys::makeDirectories(path, kDirectoryMode);
+            return true;
+        },
+        [] { return false; });
 }
 
+namespace {
+
+// A step that throws fails the call.
+bool InitializeUnderLock(bool* assertEnabled, int level, const char* defaultDir) {
+    CriticalSectionLock lock(g_initLock.get());
+    return dvplatform::ResultOrFailure([&] { return InitializeLocked(assertEnabled, level, defaultDir); },
+                                       [] { return false; });
+}
+
+}  // namespace
+
 extern "C" DVLOGGER_API bool InitializeLogger(bool* assertEnabled, int level, const char* defaultDir) {
-    ExportPass pass;
-    if (!pass) return false;
-    return dvplatform::WithoutCancellation([&] {
-        CriticalSectionLock lock(g_initLock.get());
-        // Nothing is thrown across the C interface: a step that throws fails the call.
-        try {
-            return InitializeLocked(assertEnabled, level, defaultDir);
-        } catch (abi::__forced_unwind&) {
-            throw;  // a cancelled thread's unwinding is not a failure
-        } catch (...) {
-            return false;
-        }
-    });
+    return RunExportOr(false, InitializeUnderLock, assertEnabled, level, defaultDir);
 }

@@ -1,112 +1,16 @@
-// The process-wide objects and the DLL entry callback.
+// The process-wide objects.
 #include "setup/process_state.h"
 
-#include <cstddef>
-#include <thread>
-
-#include "assert_log/assert_logger.h"
-#include "platform/detach_hook.h"
-#include "platform/fork_handlers.h"
 #include "platform/module_guards.h"
-#include "runtime_log/runtime_logger.h"
-#include "setup/export_gate.h"
-#include "win32/win32_api.h"
 
 DV_MODULE_GUARDS(DV_PRIORITY_CORE_UNIT)
 
 std::atomic<RuntimeLogger*> g_runtimeLogger{nullptr};
 std::atomic<AssertLogger*> g_assertLogger{nullptr};
 
-// In this order: the device goes before the lock at exit.
-LibLock g_initLock __attribute__((init_priority(DV_PRIORITY_UNIT_OBJECTS(DV_PRIORITY_CORE_UNIT))));
-DeviceHolder g_device __attribute__((init_priority(DV_PRIORITY_UNIT_OBJECTS(DV_PRIORITY_CORE_UNIT))));
-ExportGate g_exportGate;
-
-void KeepDetachWorkFirst() { dvplatform::ArmDetachHook(); }
-
-void ExportGate::CloseAndDrain() noexcept {
-    m_closed.store(true);
-    while (m_inside.load() != 0) std::this_thread::yield();
-}
-
-namespace {
-
-// Built after every other static object of the library built at load (its
-// priority is the last), so that the detach work comes before all their
-// exit-time destructions; KeepDetachWorkFirst does the same for the objects
-// built later.
-struct DetachArming {
-    DetachArming() { KeepDetachWorkFirst(); }
-};
-DetachArming s_detachArming __attribute__((init_priority(DV_PRIORITY_LAST)));
-
-// A fork copies the process with the forking thread alone. So that the
-// child starts with every lock of the library free, no half-built line in a
-// stream and no call counted in the export gate, the forking thread first
-// takes the library's locks, in the order the library takes them (set-up
-// before a logger's, the loggers' and the level's only one at a time), and
-// its copy in each process leaves them after the fork. A fork thus waits for
-// a set-up or a record under way. The fork counts as a call in the gate, so
-// that the detach work at the end of the process waits for it too; once the
-// gate is closed, a fork leaves the library alone.
-//
-// Written by the forking thread only, between its handlers: whether it holds
-// the locks, and which, in the order taken.
-bool s_lockedForFork = false;
-CRITICAL_SECTION* s_forkLocks[4];
-std::size_t s_forkLockCount = 0;
-
-void TakeLocksBeforeFork() {
-    s_lockedForFork = g_exportGate.Enter();
-    if (!s_lockedForFork) return;
-    std::size_t n = 0;
-    s_forkLocks[n++] = g_initLock.get();
-    EnterCriticalSection(s_forkLocks[0]);
-    // Stable from here: the loggers are created under g_initLock.
-    if (RuntimeLogger* logger = g_runtimeLogger.load(std::memory_order_acquire)) s_forkLocks[n++] = logger->RecordLock();
-    if (AssertLogger* logger = g_assertLogger.load(std::memory_order_acquire)) s_forkLocks[n++] = logger->RecordLock();
-    s_forkLocks[n++] = g_levelLock.get();
-    for (std::size_t i = 1; i < n; ++i) EnterCriticalSection(s_forkLocks[i]);
-    s_forkLockCount = n;
-}
-
-void LeaveLocksAfterFork() {
-    while (s_forkLockCount > 0) LeaveCriticalSection(s_forkLocks[--s_forkLockCount]);
-}
-
-void AfterForkInParent() {
-    if (!s_lockedForFork) return;
-    LeaveLocksAfterFork();
-    g_exportGate.Leave();
-}
-
-void AfterForkInChild() {
-    if (s_lockedForFork) LeaveLocksAfterFork();
-    g_exportGate.ForgetCallsAfterFork();
-}
-
-struct ForkArming {
-    ForkArming() { dvplatform::ArmForkHandlers(&TakeLocksBeforeFork, &AfterForkInParent, &AfterForkInChild); }
-};
-ForkArming s_forkArming __attribute__((init_priority(DV_PRIORITY_LAST)));
-
-template <class T>
-void DeleteInstance(std::atomic<T*>& instance) {
-    if (T* logger = instance.load(std::memory_order_acquire)) {
-        delete static_cast<DvLogger*>(logger);
-        instance.store(nullptr, std::memory_order_release);
-    }
-}
-
-}  // namespace
-
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_DETACH) {
-        // Where other threads may still call in (the end of a process on
-        // Linux), the calls under way end before anything they use goes.
-        if (dvplatform::ThreadsMayBeInsideAtDetach()) g_exportGate.CloseAndDrain();
-        DeleteInstance(g_runtimeLogger);
-        DeleteInstance(g_assertLogger);
-    }
-    return TRUE;
-}
+// In this order: the device goes before the lock at exit. g_device is
+// declared beside its type in logger/, for the loggers that forward to it;
+// it is defined here, in the one unit whose order of definition puts its
+// destruction before g_initLock's.
+LibLock g_initLock DV_INIT_PRIORITY(DV_PRIORITY_UNIT_OBJECTS(DV_PRIORITY_CORE_UNIT));
+DeviceHolder g_device DV_INIT_PRIORITY(DV_PRIORITY_UNIT_OBJECTS(DV_PRIORITY_CORE_UNIT));

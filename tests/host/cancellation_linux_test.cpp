@@ -1,5 +1,6 @@
-// Threads cancelled (pthread_cancel) while they call an export: each ends as
-// cancelled, the lock it held is free again, and the records of the other
+// Threads cancelled (pthread_cancel) while they call an export, with
+// deferred and with asynchronous cancellation: each ends as cancelled, the
+// lock it held is free again, no line is cut, and the records of the other
 // threads and later ones go on. Linux only: Win32 threads are not cancelled.
 #include <gtest/gtest.h>
 
@@ -24,42 +25,60 @@ using dvhost::HostLibrary;
 
 HostLibrary* g_library = nullptr;
 
-void Formatted(const char* source, int line, const dvlogger_char16* format, int level, ...) {
-    va_list args;
-    va_start(args, level);
-    g_library->RuntimeInfoToLogfileArglist(source, line, format, level, args);
-    va_end(args);
-}
-
 const dvlogger_char16 kFormat[] = {'n', '=', '%', 'd', 0};
 const dvlogger_char16 kWide[] = {'w', 'i', 'd', 'e', 0};
 const unsigned char kBytes[] = {0xCA, 0xFE};
 
+struct ExportLoop {
+    const char* name;
+    void (*call)(int n);
+    bool asynchronousOnly = false;  // no cancellation point inside: a deferred cancellation never comes
+};
+
 struct CancelCase {
     const char* name;
     void (*call)(int n);
+    int type;  // PTHREAD_CANCEL_DEFERRED or PTHREAD_CANCEL_ASYNCHRONOUS
 };
 
 void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
 
-// Each export that writes or sets up, called without pause. (The level
-// accessors are no cancellation points, so a loop of them is never cancelled.)
-const CancelCase kCases[] = {
+// Each export, called without pause. (The level accessors are no
+// cancellation points, so a loop of them is cancelled only asynchronously.)
+const ExportLoop kExports[] = {
     {"Multibyte", [](int n) { g_library->RuntimeInfoToLogfileA("cancel.cpp", n, "multibyte", 0); }},
     {"Wide", [](int n) { g_library->RuntimeInfoToLogfile("cancel.cpp", n, kWide, 0); }},
-    {"Formatted", [](int n) { Formatted("cancel.cpp", n, kFormat, 0, n); }},
+    {"Formatted", [](int n) { dvhost::Formatted(*g_library, "cancel.cpp", n, kFormat, 0, n); }},
     {"Binary", [](int n) { g_library->RuntimeInfoToLogfileBinary("cancel.cpp", n, kBytes, sizeof kBytes, 0); }},
     {"Assertion", [](int n) { g_library->AssertToLogfile("cancel.cpp", n, "assertion"); }},
     {"SetUp", [](int) {
          bool assertEnabled = false;
          g_library->InitializeLogger(&assertEnabled, 0, nullptr);
      }},
+    {"GetLevel", [](int) { g_library->GetLoggingLevel(); }, true},
+    {"SetLevel", [](int n) { g_library->SetLoggingLevel(n % 5); }, true},
 };
+
+// Each export once with deferred cancellation, where it has a cancellation
+// point, and once with asynchronous cancellation.
+std::vector<CancelCase> Cases() {
+    std::vector<CancelCase> cases;
+    for (const ExportLoop& e : kExports) {
+        if (!e.asynchronousOnly) cases.push_back({e.name, e.call, PTHREAD_CANCEL_DEFERRED});
+        cases.push_back({e.name, e.call, PTHREAD_CANCEL_ASYNCHRONOUS});
+    }
+    return cases;
+}
+
+std::string CaseName(const CancelCase& c) {
+    return std::string(c.name) + (c.type == PTHREAD_CANCEL_ASYNCHRONOUS ? "Asynchronous" : "Deferred");
+}
 
 class CancelledThreadLinux : public ::testing::TestWithParam<CancelCase> {};
 
 void* CallWithoutPause(void* argument) {
     const CancelCase* c = static_cast<const CancelCase*>(argument);
+    pthread_setcanceltype(c->type, nullptr);
     for (int n = 0;; ++n) c->call(n);
     return nullptr;
 }
@@ -80,10 +99,10 @@ TEST_P(CancelledThreadLinux, EndsCancelledAndLaterRecordsGoOn) {
     std::thread other([&] {
         for (int n = 0; !stop.load(); ++n) library.RuntimeInfoToLogfileA("other.cpp", n, "other thread", 1);
     });
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         pthread_t thread;
         ASSERT_EQ(pthread_create(&thread, nullptr, CallWithoutPause, const_cast<CancelCase*>(&GetParam())), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 + 5 * round));
         ASSERT_EQ(pthread_cancel(thread), 0);
         void* result = nullptr;
         ASSERT_EQ(pthread_join(thread, &result), 0);
@@ -112,7 +131,7 @@ TEST_P(CancelledThreadLinux, EndsCancelledAndLaterRecordsGoOn) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Host, CancelledThreadLinux, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<CancelCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Host, CancelledThreadLinux, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<CancelCase>& info) { return CaseName(info.param); });
 
 }  // namespace

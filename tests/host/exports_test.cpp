@@ -171,13 +171,7 @@ TEST_F(Exports, LevelsAreStoredAsGivenAndFilterNothing) {
     EXPECT_EQ(RuntimeBytes(), std::string(dvtest::kRuntimeHeader) + Leading("lvl.cpp", 1) + "three\t3\r\r\n");
 }
 
-// A variadic front for the va_list export.
-void Formatted(HostLibrary& lib, const char* source, int line, const dvlogger_char16* format, int level, ...) {
-    va_list args;
-    va_start(args, level);
-    lib.RuntimeInfoToLogfileArglist(source, line, format, level, args);
-    va_end(args);
-}
+using dvhost::Formatted;
 
 TEST_F(Exports, FormattedRecordSmoke) {
     Formatted(lib, "fmt.cpp", 21, U16("n=%d [%x]"), 2, 42, 255);

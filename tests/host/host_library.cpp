@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -41,6 +42,14 @@ void* HostLibrary::Symbol(const char* name) const {
     return m_handle == nullptr ? nullptr : platform::FindSymbol(m_handle, name);
 }
 
+void Formatted(const HostLibrary& library, const char* source, int line, const dvlogger_char16* format, int level,
+               ...) {
+    va_list args;
+    va_start(args, level);
+    library.RuntimeInfoToLogfileArglist(source, line, format, level, args);
+    va_end(args);
+}
+
 bool InChild() {
     const char* value = std::getenv(kChildVariable);
     return value != nullptr && value[0] == '1';
@@ -71,13 +80,13 @@ std::vector<std::string> ChildEnvironment(const std::vector<EnvSetting>& setting
 
 }  // namespace
 
-int RunTestInChild(const std::string& filter, std::vector<EnvSetting> settings) {
+int RunTestInChild(const std::string& filter, std::vector<EnvSetting> settings, int seconds) {
     settings.push_back(Set(kChildVariable, "1"));
-    return platform::RunSelf("--gtest_filter=" + filter, ChildEnvironment(settings));
+    return platform::RunSelf("--gtest_filter=" + filter, ChildEnvironment(settings), seconds);
 }
 
-int RunThisTestInChild(const std::vector<EnvSetting>& settings) {
-    return RunTestInChild(CurrentTestName(), settings);
+int RunThisTestInChild(const std::vector<EnvSetting>& settings, int seconds) {
+    return RunTestInChild(CurrentTestName(), settings, seconds);
 }
 
 std::vector<std::string> ReadJournal(const std::string& path) {

@@ -73,6 +73,10 @@ private:
     ImageRange m_range;
 };
 
+// A variadic front for the va_list export of library.
+void Formatted(const HostLibrary& library, const char* source, int line, const dvlogger_char16* format, int level,
+               ...);
+
 // One variable of a child's environment: set to value, or removed.
 struct EnvSetting {
     std::string name;
@@ -90,13 +94,19 @@ bool InChild();
 // "Suite.Name" of the running test.
 std::string CurrentTestName();
 
+// What a child that has not ended after its time gives, once it is killed:
+// a hang fails the test instead of blocking the run.
+constexpr int kChildTimedOut = 124;
+constexpr int kChildSeconds = 120;
+
 // Runs this test executable again with --gtest_filter=filter and the
 // parent's environment changed by settings (plus the child marker), and
-// waits for it. The child's exit code, or -1 when it could not be started.
-int RunTestInChild(const std::string& filter, std::vector<EnvSetting> settings);
+// waits for it, at most seconds. The child's exit code, kChildTimedOut, or
+// -1 when it could not be started.
+int RunTestInChild(const std::string& filter, std::vector<EnvSetting> settings, int seconds = kChildSeconds);
 
 // The current test again, in a child.
-int RunThisTestInChild(const std::vector<EnvSetting>& settings);
+int RunThisTestInChild(const std::vector<EnvSetting>& settings, int seconds = kChildSeconds);
 
 // The variable that tells the stand-ins where to append their journal.
 constexpr const char kJournalVariable[] = "DVLOGGER_TEST_JOURNAL";
@@ -116,6 +126,11 @@ ImageRange ImageFromJournal(const std::vector<std::string>& lines);
 // What each platform's half does for the rest.
 namespace platform {
 
+// Whether the end of a process with the library loaded deletes the loggers:
+// on Linux, when no call is under way; at the end of a Windows process
+// never (the threads Windows ended may have left half a line in a stream).
+bool ProcessEndDeletesLoggers();
+
 // LoadLibraryA/dlopen of DVLOGGER_LIBRARY: the handle, or null.
 void* OpenLibrary();
 bool CloseLibrary(void* handle);
@@ -125,8 +140,9 @@ void* FindSymbol(void* handle, const char* name);
 std::vector<std::string> Environment();
 bool SameVariableName(const std::string& a, const std::string& b);
 // Runs this executable with the one argument and exactly the environment
-// given, and waits for it: its exit code, or -1 when it could not start.
-int RunSelf(const std::string& argument, const std::vector<std::string>& environment);
+// given, and waits for it at most seconds: its exit code, kChildTimedOut
+// (the child killed), or -1 when it could not start.
+int RunSelf(const std::string& argument, const std::vector<std::string>& environment, int seconds);
 
 }  // namespace platform
 

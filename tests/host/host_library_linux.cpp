@@ -7,6 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include "host_library.h"
 
@@ -53,6 +57,8 @@ bool HostLibrary::InProcess() {
 
 namespace platform {
 
+bool ProcessEndDeletesLoggers() { return true; }
+
 void* OpenLibrary() { return dlopen(DVLOGGER_LIBRARY, RTLD_NOW | RTLD_LOCAL); }
 
 bool CloseLibrary(void* handle) { return dlclose(handle) == 0; }
@@ -67,7 +73,7 @@ std::vector<std::string> Environment() {
 
 bool SameVariableName(const std::string& a, const std::string& b) { return a == b; }
 
-int RunSelf(const std::string& argument, const std::vector<std::string>& environment) {
+int RunSelf(const std::string& argument, const std::vector<std::string>& environment, int seconds) {
     char exe[4096];
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n <= 0) return -1;
@@ -79,7 +85,18 @@ int RunSelf(const std::string& argument, const std::vector<std::string>& environ
     pid_t pid = 0;
     if (posix_spawn(&pid, exe, nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid) break;
+        if (ended < 0 && errno != EINTR) return -1;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return kChildTimedOut;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);

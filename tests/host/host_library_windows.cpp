@@ -24,6 +24,8 @@ bool HostLibrary::InProcess() { return GetModuleHandleA(DVLOGGER_LIBRARY) != nul
 
 namespace platform {
 
+bool ProcessEndDeletesLoggers() { return false; }
+
 void* OpenLibrary() { return LoadLibraryA(DVLOGGER_LIBRARY); }
 
 bool CloseLibrary(void* handle) { return FreeLibrary(static_cast<HMODULE>(handle)) != 0; }
@@ -42,7 +44,7 @@ std::vector<std::string> Environment() {
 
 bool SameVariableName(const std::string& a, const std::string& b) { return _stricmp(a.c_str(), b.c_str()) == 0; }
 
-int RunSelf(const std::string& argument, const std::vector<std::string>& environment) {
+int RunSelf(const std::string& argument, const std::vector<std::string>& environment, int seconds) {
     char exe[MAX_PATH];
     if (GetModuleFileNameA(nullptr, exe, sizeof exe) == 0) return -1;
     std::string command = std::string("\"") + exe + "\" " + argument;
@@ -62,9 +64,14 @@ int RunSelf(const std::string& argument, const std::vector<std::string>& environ
     if (!CreateProcessA(exe, commandLine.data(), nullptr, nullptr, TRUE, 0, &block[0], nullptr, &startup,
                         &process))
         return -1;
-    WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
+    if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(seconds) * 1000) == WAIT_OBJECT_0) {
+        GetExitCodeProcess(process.hProcess, &code);
+    } else {
+        TerminateProcess(process.hProcess, kChildTimedOut);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        code = kChildTimedOut;
+    }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return static_cast<int>(code);

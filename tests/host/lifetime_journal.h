@@ -122,11 +122,14 @@ inline std::vector<std::string> ExpectedLoad(std::size_t units) {
 }
 
 // The destruction at unloading or process end. After set-up the detach
-// work deletes both loggers (their own locks), then the create-once locks
-// go; the device comes between the runtime unit and the core unit.
-inline std::vector<std::string> ExpectedUnload(std::size_t units, bool initialized, bool device) {
+// work deletes both loggers (their own locks), except at the end of a
+// Windows process; then the loggers' creation locks go, built at load
+// whether set-up ran or not; the device comes between the runtime unit and
+// the core unit.
+inline std::vector<std::string> ExpectedUnload(std::size_t units, bool loggersDeleted, bool device) {
     std::vector<std::string> events;
-    if (initialized) events.insert(events.end(), {"~CS heap", "~CS heap", "~CS static", "~CS static"});
+    if (loggersDeleted) events.insert(events.end(), {"~CS heap", "~CS heap"});
+    events.insert(events.end(), {"~CS static", "~CS static"});
     for (std::size_t i = units; i-- > 3;) {
         events.push_back("~Nimbrel " + UnitLabel(i));
         events.push_back("~Quendle " + UnitLabel(i));
@@ -188,21 +191,23 @@ inline void ExpectLifetimeInChild(const LifetimeRun& run, const std::string& jou
               device ? std::vector<std::string>{"+Device"} : std::vector<std::string>{})
         << Lines(lines);
 
+    const bool unloaded = *run.ending.to != '\0';
+    const bool loggersDeleted = run.initialize && (unloaded || platform::ProcessEndDeletesLoggers());
     EXPECT_EQ(reader.Events(Between(lines, run.ending.from, run.ending.to)),
-              ExpectedUnload(reader.units(), run.initialize, device))
+              ExpectedUnload(reader.units(), loggersDeleted, device))
         << Lines(lines);
-    if (*run.ending.to != '\0') {
+    if (unloaded) {
         // Unloaded before the end: nothing of the library is left for the
         // end of the process.
         EXPECT_TRUE(reader.Events(Between(lines, run.ending.to, "")).empty()) << Lines(lines);
     }
 
-    // Four different static locks (two create-once locks, g_levelLock,
-    // g_initLock), or two without set-up; the loggers' locks are two more.
+    // Four different static locks (the two creation locks, g_levelLock,
+    // g_initLock); the deleted loggers' locks are two more.
     const std::set<uintptr_t> statics(reader.staticLocks().begin(), reader.staticLocks().end());
-    EXPECT_EQ(statics.size(), run.initialize ? 4u : 2u);
+    EXPECT_EQ(statics.size(), 4u);
     const std::set<uintptr_t> heap(reader.heapLocks().begin(), reader.heapLocks().end());
-    EXPECT_EQ(heap.size(), run.initialize ? 2u : 0u);
+    EXPECT_EQ(heap.size(), loggersDeleted ? 2u : 0u);
 }
 
 }  // namespace dvhost

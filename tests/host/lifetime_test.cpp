@@ -75,7 +75,8 @@ TEST_P(Lifetime, OrderOfConstructionAndDestruction) {
         {s.initialize, s.forward, {"load", "loaded"}, {"loaded", "initialized"}, ending}, dir.join("journal.txt"), logs));
 
     if (s.initialize) {
-        // The records reached the files before the loggers were deleted.
+        // The records reached the files (each was flushed before its call
+        // returned), whether the loggers were deleted or left to the end.
         const std::vector<std::string> files = dvtest::ListFiles(logs);
         ASSERT_EQ(files.size(), 2u);
         for (const std::string& name : files) {

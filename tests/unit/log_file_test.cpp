@@ -258,12 +258,14 @@ TEST(LogFileOpening, FailedAttemptInAMissingDirectoryThenSuccessGivesOneFile) {
 
 // A file of the same name that already exists (this process opened it a
 // moment ago) is never emptied: a new or empty file gets the first line, one
-// with bytes in it is continued after them, without a second header.
+// with bytes in it is continued after them, without a second header. When
+// its last line was cut, that piece is ended as a line of its own.
 struct ExistingFileCase {
     const char* name;
     bool exists;
     std::string before;    // the bytes the file holds at the opening
     bool headerExpected;   // the opening writes and forwards the first line
+    std::string added;     // what the opening writes after the bytes that were there
 };
 
 class LogFileExisting : public ::testing::TestWithParam<ExistingFileCase> {};
@@ -284,7 +286,7 @@ TEST_P(LogFileExisting, KeepsEveryByteAndWritesTheHeaderOnlyIntoAnEmptyFile) {
     ASSERT_TRUE(logger.OpenLogFile());
     EXPECT_TRUE(logger.IsOpen());
     EXPECT_EQ(LogPath(logger), path);
-    const std::string expected = c.before + (c.headerExpected ? kAssertFirstLine : std::string());
+    const std::string expected = c.before + c.added + (c.headerExpected ? kAssertFirstLine : std::string());
     EXPECT_EQ(dvtest::ReadFileBytes(path), expected) << dvtest::Printable(dvtest::ReadFileBytes(path));
     // The tracing library receives what the file receives.
     EXPECT_EQ(NTest::DeliveredLines().size(), c.headerExpected ? 1u : 0u);
@@ -300,11 +302,17 @@ TEST_P(LogFileExisting, KeepsEveryByteAndWritesTheHeaderOnlyIntoAnEmptyFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     LogFileOpening, LogFileExisting,
-    ::testing::Values(ExistingFileCase{"Missing", false, "", true}, ExistingFileCase{"Empty", true, "", true},
+    ::testing::Values(ExistingFileCase{"Missing", false, "", true, ""}, ExistingFileCase{"Empty", true, "", true, ""},
                       ExistingFileCase{"WithAnEarlierOpeningsRecords", true,
-                                       kAssertFirstLine + "2024-3-5-14-7-9\t4711\ta.cpp\t1\told\r\r\n", false},
-                      ExistingFileCase{"WithForeignBytes", true, std::string(1000, 'o') + "\nold records\n", false},
-                      ExistingFileCase{"WithoutALastLineEnd", true, "partial", false}),
+                                       kAssertFirstLine + "2024-3-5-14-7-9\t4711\ta.cpp\t1\told\r\r\n", false, ""},
+                      ExistingFileCase{"WithForeignBytes", true, std::string(1000, 'o') + "\nold records\n", false, ""},
+                      ExistingFileCase{"WithoutALastLineEnd", true, "partial", false, "\r\r\n"},
+                      ExistingFileCase{"WithACutRecord", true, kAssertFirstLine + "2024-3-5-14-7-9\t4711\ta.c", false,
+                                       "\r\r\n"},
+                      ExistingFileCase{"WithACutLineEnd", true,
+                                       kAssertFirstLine + "2024-3-5-14-7-9\t4711\ta.cpp\t1\told\r\r", false,
+                                       "\r\r\n"},
+                      ExistingFileCase{"WithOneLineFeed", true, "\n", false, ""}),
     [](const ::testing::TestParamInfo<ExistingFileCase>& info) { return info.param.name; });
 
 TEST(LogFileOpening, EveryLineFeedWrittenLaterIsStoredAsCrLf) {

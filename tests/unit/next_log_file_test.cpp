@@ -8,6 +8,7 @@
 
 #include "log_lines.h"
 #include "logger_test_access.h"
+#include "runtime_log/next_log_file.h"
 #include "runtime_log/runtime_logger.h"
 #include "test_support.h"
 
