@@ -13,10 +13,9 @@
 // The calling thread's own passes under way: one while it is inside a call
 // (a signal handler that ends the process or forks may have interrupted
 // it), more only if a signal handler called in as well. A trivially
-// destructible int, so it needs no destruction at a thread's end. Every call
-// touches it first at the gate, so a signal handler that interrupted a call
-// finds the thread's storage in place. (It is not in the loader's static
-// block: a library loaded late must not fail for want of room there.)
+// destructible int in the loader's static thread storage (the Linux build
+// asks for initial-exec), so reading it from the end of the process, a fork
+// handler or a signal handler allocates nothing.
 extern DV_THREAD_LOCAL int g_threadPasses;
 // 1 while the calling thread moves the shared count and its own, which
 // cannot be done in one step: the shared count may then hold one more of
@@ -106,10 +105,10 @@ private:
         g_threadPassMoving = 0;
     }
 
-    static constexpr int kClosed = 1;     // for good: the end of the process
-    static constexpr int kForking = 2;    // for a moment: a fork under way
-    static constexpr int kLeftAlone = 4;  // a forked child's: see AfterForkInChild
-    static constexpr int kForkHeldUp = 8; // a call waited for this fork in vain
+    static constexpr int kClosed = 1;      // for good: the end of the process
+    static constexpr int kForking = 2;     // for a moment: a fork under way
+    static constexpr int kLeftAlone = 4;   // a forked child's: see AfterForkInChild
+    static constexpr int kForkHeldUp = 8;  // a call waited for this fork in vain
 
     // The slow way in, while a fork holds the gate: waits for the fork for at
     // most kForkWaitBound, then goes in all the same (the fork may be held

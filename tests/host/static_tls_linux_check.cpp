@@ -1,6 +1,7 @@
 // A host that has loaded other libraries until the loader's reserve of
-// thread storage for dlopen is used up can still load the library: neither
-// it nor the libraries it brings take from that reserve. Built without the
+// thread storage for dlopen is used up can still load the library: the
+// libraries it brings take nothing from that reserve, and it takes only the
+// eight bytes of its export gate, which fit in what larger blocks leave. Built without the
 // test support, which would bring the portability library in at start-up.
 #include <gtest/gtest.h>
 
