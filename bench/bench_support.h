@@ -15,7 +15,7 @@ namespace dvbench {
 extern const char kSourceFile[];
 constexpr int kLine = 4242;
 constexpr int kLevel = 3;
-extern const char kText100[];                 // 100 ASCII bytes
+extern const char kText100[];                  // 100 ASCII bytes
 extern const dvlogger_char16 kText100Utf16[];  // the same 100 characters
 extern const dvlogger_char16 kFormat[];        // "%s %d %#x %-8.3d"
 extern const dvlogger_char16 kFormatString[];  // the "%s" argument
@@ -23,7 +23,7 @@ constexpr int kFormatInt = -42;
 constexpr unsigned kFormatHex = 255;
 constexpr int kFormatPadded = 7;
 extern const unsigned char kData64[64];
-extern const char kExpression60[];            // 60 ASCII bytes
+extern const char kExpression60[];  // 60 ASCII bytes
 
 // RuntimeInfoToLogfileArglist with the arguments of kFormat.
 void WriteFormatted(const char* sourceFile, int line, const dvlogger_char16* format, int level, ...);

@@ -49,8 +49,8 @@ void FormatEngine(benchmark::State& state) {
 void Vswprintf(benchmark::State& state) {
     wchar_t out[256];
     for (auto _ : state) {
-        benchmark::DoNotOptimize(Swprintf(out, sizeof out / sizeof out[0], kWideFormat, kWideString, kInt, kHex,
-                                          kPadded));
+        benchmark::DoNotOptimize(
+            Swprintf(out, sizeof out / sizeof out[0], kWideFormat, kWideString, kInt, kHex, kPadded));
         benchmark::ClobberMemory();
     }
 }

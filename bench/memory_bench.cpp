@@ -26,21 +26,21 @@ long PeakResidentKiB() {
 void WriteOne(long i) {
     using namespace dvbench;
     switch (i % 5) {
-    case 0:
-        RuntimeInfoToLogfileA(kSourceFile, kLine, kText100, kLevel);
-        break;
-    case 1:
-        RuntimeInfoToLogfile(kSourceFile, kLine, kText100Utf16, kLevel);
-        break;
-    case 2:
-        WriteFormatted(kSourceFile, kLine, kFormat, kLevel, kFormatString, kFormatInt, kFormatHex, kFormatPadded);
-        break;
-    case 3:
-        RuntimeInfoToLogfileBinary(kSourceFile, kLine, kData64, sizeof kData64, kLevel);
-        break;
-    default:
-        AssertToLogfile(kSourceFile, kLine, kExpression60);
-        break;
+        case 0:
+            RuntimeInfoToLogfileA(kSourceFile, kLine, kText100, kLevel);
+            break;
+        case 1:
+            RuntimeInfoToLogfile(kSourceFile, kLine, kText100Utf16, kLevel);
+            break;
+        case 2:
+            WriteFormatted(kSourceFile, kLine, kFormat, kLevel, kFormatString, kFormatInt, kFormatHex, kFormatPadded);
+            break;
+        case 3:
+            RuntimeInfoToLogfileBinary(kSourceFile, kLine, kData64, sizeof kData64, kLevel);
+            break;
+        default:
+            AssertToLogfile(kSourceFile, kLine, kExpression60);
+            break;
     }
 }
 

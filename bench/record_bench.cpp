@@ -48,8 +48,7 @@ void RecordWide() {
 }
 void RecordArglist() {
     dvbench::WriteFormatted(dvbench::kSourceFile, dvbench::kLine, dvbench::kFormat, dvbench::kLevel,
-                            dvbench::kFormatString, dvbench::kFormatInt, dvbench::kFormatHex,
-                            dvbench::kFormatPadded);
+                            dvbench::kFormatString, dvbench::kFormatInt, dvbench::kFormatHex, dvbench::kFormatPadded);
 }
 void RecordBinary() {
     RuntimeInfoToLogfileBinary(dvbench::kSourceFile, dvbench::kLine, dvbench::kData64, sizeof dvbench::kData64,
@@ -93,8 +92,9 @@ std::shared_ptr<spdlog::logger> g_peer;
 // file, line, text and level, tab-separated, with a CR LF line end.
 void SetUpPeer() {
     g_peer = spdlog::basic_logger_mt("peer", g_logs.dir + "/peer.log", true);
-    g_peer->set_formatter(std::unique_ptr<spdlog::formatter>(new spdlog::pattern_formatter(
-        "%Y-%m-%d-%H-%M-%S\t%P\t%g\t%#\t%v\t%l", spdlog::pattern_time_type::local, "\r\n")));
+    g_peer->set_formatter(
+        std::unique_ptr<spdlog::formatter>(new spdlog::pattern_formatter("%Y-%m-%d-%H-%M-%S\t%P\t%g\t%#\t%v\t%l",
+                                                                         spdlog::pattern_time_type::local, "\r\n")));
     g_peer->flush_on(spdlog::level::trace);
     // One record read back, to show the peer writes what it is said to.
     g_peer->log(spdlog::source_loc{dvbench::kSourceFile, dvbench::kLine, ""}, spdlog::level::info, dvbench::kText100);
@@ -110,7 +110,8 @@ void RegisterPeer() {
         benchmark::RegisterBenchmark("Peer/A_text100",
                                      [](benchmark::State& state) {
                                          const spdlog::source_loc where{dvbench::kSourceFile, dvbench::kLine, ""};
-                                         for (auto _ : state) g_peer->log(where, spdlog::level::info, dvbench::kText100);
+                                         for (auto _ : state)
+                                             g_peer->log(where, spdlog::level::info, dvbench::kText100);
                                          state.SetItemsProcessed(state.iterations());
                                      })
             ->Threads(threads)

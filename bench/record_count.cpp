@@ -23,21 +23,22 @@ int main(int argc, char** argv) {
     using namespace dvbench;
     for (long i = 0; i < records; ++i) {
         switch (kind) {
-        case 'A':
-            RuntimeInfoToLogfileA(kSourceFile, kLine, kText100, kLevel);
-            break;
-        case 'W':
-            RuntimeInfoToLogfile(kSourceFile, kLine, kText100Utf16, kLevel);
-            break;
-        case 'F':
-            WriteFormatted(kSourceFile, kLine, kFormat, kLevel, kFormatString, kFormatInt, kFormatHex, kFormatPadded);
-            break;
-        case 'B':
-            RuntimeInfoToLogfileBinary(kSourceFile, kLine, kData64, sizeof kData64, kLevel);
-            break;
-        default:
-            AssertToLogfile(kSourceFile, kLine, kExpression60);
-            break;
+            case 'A':
+                RuntimeInfoToLogfileA(kSourceFile, kLine, kText100, kLevel);
+                break;
+            case 'W':
+                RuntimeInfoToLogfile(kSourceFile, kLine, kText100Utf16, kLevel);
+                break;
+            case 'F':
+                WriteFormatted(kSourceFile, kLine, kFormat, kLevel, kFormatString, kFormatInt, kFormatHex,
+                               kFormatPadded);
+                break;
+            case 'B':
+                RuntimeInfoToLogfileBinary(kSourceFile, kLine, kData64, sizeof kData64, kLevel);
+                break;
+            default:
+                AssertToLogfile(kSourceFile, kLine, kExpression60);
+                break;
         }
     }
     if (std::getenv("DVLOGGER_BENCH_KEEP") == nullptr) dvbench::RemoveScratch(logs.dir);

@@ -148,8 +148,8 @@ static void log_formatted(const char* file, int line, int level, const dvlogger_
 int main(int argc, char** argv) {
     const char* arg = argc > 1 ? argv[1] : "example-logs";
     static const dvlogger_char16 wide[] = {'w', 'i', 'd', 'e', ' ', 't', 'e', 'x', 't', ' ', 0x00E9, 0};
-    static const dvlogger_char16 format[] = {'%', 's', ' ', 'h', 'a', 's', ' ', '%', 'd', ' ', 'i', 't',
-                                             'e', 'm', 's', ',', ' ', '%', '#', 'x', 0};
+    static const dvlogger_char16 format[] = {'%', 's', ' ', 'h', 'a', 's', ' ', '%', 'd', ' ', 'i',
+                                             't', 'e', 'm', 's', ',', ' ', '%', '#', 'x', 0};
     static const dvlogger_char16 name[] = {'q', 'u', 'e', 'u', 'e', 0};
     static const unsigned char bytes[] = {0x00, 0x0F, 0x10, 0xAB, 0xFF};
     static char temp[PATH_SIZE];

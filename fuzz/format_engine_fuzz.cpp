@@ -185,9 +185,12 @@ Text IntegerField(const Spec& s, Unit conversion, uint32_t bits) {
         rest /= base;
     } while (rest != 0);
     std::string sign;
-    if (negative) sign = "-";
-    else if (s.plus) sign = "+";
-    else if (s.space) sign = " ";
+    if (negative)
+        sign = "-";
+    else if (s.plus)
+        sign = "+";
+    else if (s.space)
+        sign = " ";
     const int64_t n = static_cast<int64_t>(digits.size());
     const int64_t z = s.precision > n ? s.precision - n : 0;
     const int64_t length = static_cast<int64_t>(sign.size() + prefix.size()) + z + n;
@@ -246,11 +249,16 @@ bool Model(const Text& f, const Slot* slots, Text& out, std::vector<Unit>* conve
                 haveConversion = true;
                 break;
             }
-            if (u == '-') s.left = true;
-            else if (u == '+') s.plus = true;
-            else if (u == ' ') s.space = true;
-            else if (u == '#') s.alternate = true;
-            else if (IsDigit(u) || u == '.') break;
+            if (u == '-')
+                s.left = true;
+            else if (u == '+')
+                s.plus = true;
+            else if (u == ' ')
+                s.space = true;
+            else if (u == '#')
+                s.alternate = true;
+            else if (IsDigit(u) || u == '.')
+                break;
         }
         if (!haveConversion && c < f.size()) {
             if (f[c] == '0') s.zero = true;
@@ -374,8 +382,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     g_records.clear();
     bool thrown = false;
     try {
-        Call(formatCopy.get(), slots[0].pointer, slots[1].pointer, slots[2].pointer, slots[3].pointer,
-             slots[4].pointer, slots[5].pointer, slots[6].pointer, slots[7].pointer);
+        Call(formatCopy.get(), slots[0].pointer, slots[1].pointer, slots[2].pointer, slots[3].pointer, slots[4].pointer,
+             slots[5].pointer, slots[6].pointer, slots[7].pointer);
     } catch (const RecordThrow&) {
         thrown = true;
     }

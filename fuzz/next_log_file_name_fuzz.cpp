@@ -1,11 +1,11 @@
 // Fuzzes the derivation of a follow-on file's name. The input up to its first
 // NUL (at most kMaxPathChars bytes, the most a current log path can hold) is
 // the current name; the result is checked against what the name rules say.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -44,7 +44,8 @@ std::string Incremented(const std::string& run) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    const std::size_t length = strnlen(reinterpret_cast<const char*>(data), size < kMaxPathChars ? size : kMaxPathChars);
+    const std::size_t length = strnlen(reinterpret_cast<const char*>(data),
+                                       size < kMaxPathChars ? size : kMaxPathChars);
     const std::string name(reinterpret_cast<const char*>(data), length);
 
     // Exact-size buffers: the name with its NUL, and the kPathSize bytes the
@@ -85,8 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (next.size() > kMaxPathChars) Fail("result too long", name);
     if (next.size() < stem.size() + extension.size() + 1) Fail("result shorter than stem, number and extension", name);
     if (next.compare(0, stem.size(), stem) != 0) Fail("stem changed", name);
-    if (next.compare(next.size() - extension.size(), extension.size(), extension) != 0)
-        Fail("extension changed", name);
+    if (next.compare(next.size() - extension.size(), extension.size(), extension) != 0) Fail("extension changed", name);
     const std::string number = next.substr(stem.size(), next.size() - stem.size() - extension.size());
     for (char c : number)
         if (!IsDigit(c)) Fail("number has a non-digit", name);

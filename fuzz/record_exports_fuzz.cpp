@@ -39,8 +39,8 @@
 namespace {
 
 constexpr std::size_t kHeaderSize = 14;
-constexpr std::size_t kNameLengths = 1200;    // beyond the 1000 a name column takes
-constexpr std::size_t kTextLengths = 6500;    // beyond the 3999 a text may have
+constexpr std::size_t kNameLengths = 1200;  // beyond the 1000 a name column takes
+constexpr std::size_t kTextLengths = 6500;  // beyond the 3999 a text may have
 constexpr std::size_t kMaxTextChars = 3999;
 constexpr std::size_t kMaxNameChars = 1000;
 constexpr std::size_t kLineBuffer = 5096;
@@ -159,9 +159,12 @@ void CallArglist(const char* sourceFile, int line, const Unit* format, int level
 bool CleanedAscii(const std::string& text, std::string& cleaned) {
     cleaned.clear();
     for (char c : text) {
-        if (c == '\t' || c == '\n' || c == '\r') cleaned += ' ';
-        else if (c >= 0x20 && c <= 0x7E) cleaned += c;
-        else return false;
+        if (c == '\t' || c == '\n' || c == '\r')
+            cleaned += ' ';
+        else if (c >= 0x20 && c <= 0x7E)
+            cleaned += c;
+        else
+            return false;
     }
     return true;
 }
@@ -219,8 +222,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // The text column expected for a plain ASCII record, when one can be said.
     bool expectLine = false;
     std::string expectedText;
-    bool tooLong = false;   // the text is beyond what a record takes
-    bool mayBeEmpty = true; // the call may leave no line at all
+    bool tooLong = false;    // the text is beyond what a record takes
+    bool mayBeEmpty = true;  // the call may leave no line at all
 
     switch (op) {
         case 0: {
@@ -239,7 +242,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             const std::string bytes = Cycle(payload, payloadSize, textStart, 2 * textLength, false);
             std::vector<Unit> units;
             for (std::size_t i = 0; i < textLength; ++i) {
-                Unit u = static_cast<Unit>(static_cast<uint8_t>(bytes[2 * i]) | static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
+                Unit u = static_cast<Unit>(static_cast<uint8_t>(bytes[2 * i]) | static_cast<uint8_t>(bytes[2 * i + 1])
+                                                                                    << 8);
                 if ((flags & 8) != 0 && u == 0) u = 'a';
                 if (op == 4 && u == '%') u = '_';
                 units.push_back(u);
@@ -279,7 +283,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                 }
                 // Without data nothing is written, whatever the count.
                 if (refused == (dump == nullptr))
-                    Fail(dump == nullptr ? "a count without data was refused" : "a count beyond any dump was not refused");
+                    Fail(dump == nullptr ? "a count without data was refused"
+                                         : "a count beyond any dump was not refused");
                 break;
             }
             RuntimeInfoToLogfileBinary(sourceFile, line, dump, textLength, level);
@@ -321,7 +326,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (!runtimeAdded.empty()) Fail("an assertion record reached the runtime log");
         if (assertAdded.empty()) {
             if (!delivered.empty()) Fail("an assertion record forwarded but not written");
-            const std::string expression = nullText ? std::string() : AsCString(Cycle(payload, payloadSize, textStart, textLength, (flags & 8) != 0));
+            const std::string expression = nullText ? std::string()
+                                                    : AsCString(Cycle(payload, payloadSize, textStart, textLength,
+                                                                      (flags & 8) != 0));
             // A plain record well inside the line buffer must be written.
             if (plainName && Printable(expression) && nameColumn.size() + expression.size() + 64 < kLineBuffer)
                 Fail("a plain assertion record was not written");
@@ -331,7 +338,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (delivered.size() != 1 || AsStored(delivered[0].line) != assertAdded)
             Fail("the forwarded assertion line differs from the file");
         if (plainName) {
-            const std::string expression = nullText ? std::string() : AsCString(Cycle(payload, payloadSize, textStart, textLength, (flags & 8) != 0));
+            const std::string expression = nullText ? std::string()
+                                                    : AsCString(Cycle(payload, payloadSize, textStart, textLength,
+                                                                      (flags & 8) != 0));
             if (Printable(expression) &&
                 !EndsWith(assertAdded, "\t" + nameColumn + "\t" + std::to_string(line) + "\t" + expression + "\r\r\n"))
                 Fail("assertion record columns differ");
@@ -359,8 +368,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             Fail("the forwarded runtime line differs from the file");
         if (!EndsWith(runtimeAdded, "\t" + levelColumn + "\r\r\n")) Fail("runtime record without its level");
         if (expectLine && plainName &&
-            !EndsWith(runtimeAdded,
-                      "\t" + nameColumn + "\t" + std::to_string(line) + "\t" + expectedText + "\t" + levelColumn + "\r\r\n"))
+            !EndsWith(runtimeAdded, "\t" + nameColumn + "\t" + std::to_string(line) + "\t" + expectedText + "\t" +
+                                        levelColumn + "\r\r\n"))
             Fail("runtime record columns differ");
     } else {
         // A failure line: the text was too long, or the line could not be made.

@@ -51,16 +51,15 @@ DVLOGGER_API bool InitializeLogger(bool* assertEnabled, int level, const char* d
 DVLOGGER_API void RuntimeInfoToLogfileA(const char* sourceFile, int line, const char* text, int level);
 
 /* A runtime-information record with UTF-16 text. */
-DVLOGGER_API void RuntimeInfoToLogfile(const char* sourceFile, int line, const dvlogger_char16* text,
-                                       int level);
+DVLOGGER_API void RuntimeInfoToLogfile(const char* sourceFile, int line, const dvlogger_char16* text, int level);
 
 /* A runtime-information record from a UTF-16 format and its arguments. */
-DVLOGGER_API void RuntimeInfoToLogfileArglist(const char* sourceFile, int line,
-                                              const dvlogger_char16* format, int level, va_list args);
+DVLOGGER_API void RuntimeInfoToLogfileArglist(const char* sourceFile, int line, const dvlogger_char16* format,
+                                              int level, va_list args);
 
 /* A runtime-information record holding count bytes of data as hexadecimal text. */
-DVLOGGER_API void RuntimeInfoToLogfileBinary(const char* sourceFile, int line, const unsigned char* data,
-                                             size_t count, int level);
+DVLOGGER_API void RuntimeInfoToLogfileBinary(const char* sourceFile, int line, const unsigned char* data, size_t count,
+                                             int level);
 
 /* An assertion record with the text of the failed expression. */
 DVLOGGER_API void AssertToLogfile(const char* sourceFile, int line, const char* expression);

@@ -8,12 +8,7 @@
 
 DV_MODULE_GUARDS(DV_PRIORITY_OTHER_UNIT)
 
-DvLogger::DvLogger()
-    : m_lock(),
-      m_file(),
-      m_fields(),
-      m_open(false),
-      m_forward(false) {
+DvLogger::DvLogger() : m_lock(), m_file(), m_fields(), m_open(false), m_forward(false) {
     dvplatform::PrepareLogStream(m_file);
     m_suffix[0] = '\0';
     m_logDir[0] = '\0';

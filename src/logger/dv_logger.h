@@ -12,13 +12,12 @@
 #include "platform/log_stream.h"
 
 // Sizes of the fixed buffers.
-constexpr std::size_t kDirSize = 260;            // a directory with its terminator
-constexpr std::size_t kSuffixSize = 260;         // a file-name suffix with its terminator
-constexpr std::size_t kPathSize = 520;           // a full log path with its terminator
+constexpr std::size_t kDirSize = 260;     // a directory with its terminator
+constexpr std::size_t kSuffixSize = 260;  // a file-name suffix with its terminator
+constexpr std::size_t kPathSize = 520;    // a full log path with its terminator
 constexpr std::size_t kMaxPathChars = kPathSize - 1;
-constexpr std::size_t kLineBufferSize = 5096;    // one header or record line with its NUL
+constexpr std::size_t kLineBufferSize = 5096;  // one header or record line with its NUL
 constexpr std::size_t kMaxSourceNameChars = 1000;
-
 
 class DvLogger {
 public:

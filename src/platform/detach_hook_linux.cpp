@@ -17,9 +17,7 @@ namespace {
 // (-fno-use-cxa-atexit puts their destructors beside this function instead
 // of among the host's handlers), in the reverse order of their priorities;
 // this function has the highest, so the detach work comes first.
-DV_AT_LIBRARY_END(DV_PRIORITY_LAST) void RunDetachAtLibraryEnd() {
-    DllMain(nullptr, DLL_PROCESS_DETACH, nullptr);
-}
+DV_AT_LIBRARY_END(DV_PRIORITY_LAST) void RunDetachAtLibraryEnd() { DllMain(nullptr, DLL_PROCESS_DETACH, nullptr); }
 
 }  // namespace
 

@@ -10,8 +10,6 @@ namespace dvplatform {
 
 // glibc forgets handlers registered from a shared library when it is
 // unloaded, so none of them outlives its code.
-void ArmForkHandlers(void (*prepare)(), void (*parent)(), void (*child)()) {
-    pthread_atfork(prepare, parent, child);
-}
+void ArmForkHandlers(void (*prepare)(), void (*parent)(), void (*child)()) { pthread_atfork(prepare, parent, child); }
 
 }  // namespace dvplatform

@@ -30,8 +30,7 @@ LogStream::EndRemembering::pos_type LogStream::EndRemembering::seekoff(off_type 
     return position;
 }
 
-LogStream::EndRemembering::pos_type LogStream::EndRemembering::seekpos(pos_type pos,
-                                                                       std::ios_base::openmode which) {
+LogStream::EndRemembering::pos_type LogStream::EndRemembering::seekpos(pos_type pos, std::ios_base::openmode which) {
     m_atEnd = false;
     return m_file->pubseekpos(pos, which);
 }

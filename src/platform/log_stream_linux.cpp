@@ -16,8 +16,8 @@ public:
     explicit CrLfFacet(std::size_t refs = 0) : std::codecvt<char, char, std::mbstate_t>(refs) {}
 
 protected:
-    result do_out(state_type&, const char* from, const char* fromEnd, const char*& fromNext, char* to,
-                  char* toEnd, char*& toNext) const override {
+    result do_out(state_type&, const char* from, const char* fromEnd, const char*& fromNext, char* to, char* toEnd,
+                  char*& toNext) const override {
         // The runs between line feeds are copied whole.
         while (from != fromEnd) {
             const std::size_t left = static_cast<std::size_t>(fromEnd - from);
@@ -60,8 +60,6 @@ bool EndsInPathSeparator(const char* dir, std::size_t length) {
 // The kernel appends within the write itself.
 void OpenSeekingLogStream(LogStream& stream, const char* path) { OpenLogStream(stream, path); }
 
-void PrepareLogStream(LogStream& stream) {
-    stream.imbue(std::locale(std::locale::classic(), new CrLfFacet));
-}
+void PrepareLogStream(LogStream& stream) { stream.imbue(std::locale(std::locale::classic(), new CrLfFacet)); }
 
 }  // namespace dvplatform

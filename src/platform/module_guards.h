@@ -57,7 +57,7 @@ private:
 
 }  // namespace dvplatform
 
-#define DV_MODULE_GUARDS(priority) \
-    namespace {                    \
+#define DV_MODULE_GUARDS(priority)                                      \
+    namespace {                                                         \
     dvplatform::ModuleGuards s_moduleGuards DV_INIT_PRIORITY(priority); \
     }

@@ -302,13 +302,15 @@ void AppendField(const Spec& spec, ArgCursor& args, Text& text) {
             break;
         case 's': {
             const Unit* string = args.NextPointer<Unit>();
-            WriteString(spec, string != nullptr ? string : kNullText16.data(), [](Unit unit) { return unit; }, text);
+            WriteString(
+                spec, string != nullptr ? string : kNullText16.data(), [](Unit unit) { return unit; }, text);
             break;
         }
         case 'S': {
             const char* string = args.NextPointer<char>();
-            WriteString(spec, string != nullptr ? string : kNullText8,
-                        [](char c) { return WidenByte(static_cast<unsigned char>(c)); }, text);
+            WriteString(
+                spec, string != nullptr ? string : kNullText8,
+                [](char c) { return WidenByte(static_cast<unsigned char>(c)); }, text);
             break;
         }
         default:

@@ -63,8 +63,7 @@ void RuntimeLogger::WriteRecord(const char* sourceFile, int line, const char* te
     m_file.flush();
 }
 
-std::size_t RuntimeLogger::FormatRecord(char* buffer, const char* sourceFile, int line, const char* text,
-                                        int level) {
+std::size_t RuntimeLogger::FormatRecord(char* buffer, const char* sourceFile, int line, const char* text, int level) {
     const std::size_t room = strnlen(text, kMaxTextSize) + 1;
     if (room > kMaxTextSize) return 0;
 

@@ -12,8 +12,7 @@ template <class T>
 void CreateSingleton(std::atomic<T*>& instance, LibLock& lock) {
     if (instance.load(std::memory_order_acquire) == nullptr) {
         CriticalSectionLock creating(lock.get());
-        if (instance.load(std::memory_order_acquire) == nullptr)
-            instance.store(new T(), std::memory_order_release);
+        if (instance.load(std::memory_order_acquire) == nullptr) instance.store(new T(), std::memory_order_release);
     }
     // No call returns while another is still creating the instance.
     CriticalSectionLock pass(lock.get());

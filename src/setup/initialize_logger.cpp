@@ -9,10 +9,10 @@
 #include "dvlogger.h"
 #include "nimbrel/nimbrel.h"
 #include "ostrin/ostrin.h"
+#include "platform/cancellation.h"
 #include "platform/module_guards.h"
 #include "runtime_log/runtime_logger.h"
 #include "setup/create_singleton.h"
-#include "platform/cancellation.h"
 #include "setup/export_call.h"
 #include "setup/process_state.h"
 
@@ -114,8 +114,7 @@ bool InitializeLocked(bool* assertEnabled, int level, const char* defaultDir) {
         chosen = tempDir;
     }
 
-    if (g_runtimeFileEnabled && !OpenLog(g_runtimeLogger.load(std::memory_order_acquire), chosen))
-        return false;
+    if (g_runtimeFileEnabled && !OpenLog(g_runtimeLogger.load(std::memory_order_acquire), chosen)) return false;
     if (g_assertEnabled && !OpenLog(g_assertLogger.load(std::memory_order_acquire), chosen)) return false;
     g_initialized = true;
     return true;

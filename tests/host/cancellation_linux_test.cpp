@@ -51,7 +51,8 @@ const ExportLoop kExports[] = {
     {"Formatted", [](int n) { dvhost::Formatted(*g_library, "cancel.cpp", n, kFormat, 0, n); }},
     {"Binary", [](int n) { g_library->RuntimeInfoToLogfileBinary("cancel.cpp", n, kBytes, sizeof kBytes, 0); }},
     {"Assertion", [](int n) { g_library->AssertToLogfile("cancel.cpp", n, "assertion"); }},
-    {"SetUp", [](int) {
+    {"SetUp",
+     [](int) {
          bool assertEnabled = false;
          g_library->InitializeLogger(&assertEnabled, 0, nullptr);
      }},
@@ -122,8 +123,8 @@ TEST_P(CancelledThreadLinux, EndsCancelledAndLaterRecordsGoOn) {
     for (const std::string& name : files) {
         const bool assertLog = name.find("_assert.log") != std::string::npos;
         const std::string path = dir.join(name);
-        dvhost::ExpectWholeRecords(path, assertLog ? dvtest::kAssertHeader : dvtest::kRuntimeHeader,
-                                   assertLog ? 5 : 6, assertLog ? "cancel.cpp" : "");
+        dvhost::ExpectWholeRecords(path, assertLog ? dvtest::kAssertHeader : dvtest::kRuntimeHeader, assertLog ? 5 : 6,
+                                   assertLog ? "cancel.cpp" : "");
         const std::vector<std::string> lines = dvtest::SplitRecords(dvtest::ReadFileBytes(path));
         ASSERT_FALSE(lines.empty());
         const std::string last = assertLog ? "after_the_cancellation()" : "after the cancellation\t0";

@@ -16,7 +16,9 @@
 namespace dvhost {
 
 // What each handler writes: where it was registered.
-inline std::string HandlerText(const char* registered) { return std::string("shutting down, registered ") + registered; }
+inline std::string HandlerText(const char* registered) {
+    return std::string("shutting down, registered ") + registered;
+}
 
 template <class Runtime, class Assert>
 void LogFromHandler(Runtime runtime, Assert assertion, const char* registered) {

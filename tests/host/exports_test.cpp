@@ -70,7 +70,9 @@ TEST_F(Exports, ARecordThroughEachExportOnTheBytesOfTheFiles) {
 
     const std::string runtime = std::string(dvtest::kRuntimeHeader) +
                                 "2024-3-5-14-7-9\t4711\tsrc/a.cpp\t12\tcaf\xC3\xA9\t3\r\r\n"
-                                "2024-3-5-14-7-9\t4711\tsrc/w.cpp\t13\t" + wideInFile + "\t4\r\r\n"
+                                "2024-3-5-14-7-9\t4711\tsrc/w.cpp\t13\t" +
+                                wideInFile +
+                                "\t4\r\r\n"
                                 "2024-3-5-14-7-9\t4711\tsrc/b.cpp\t14\t000F10ABFF\t5\r\r\n";
     EXPECT_EQ(RuntimeBytes(), runtime) << Printable(RuntimeBytes());
     const std::string assertion = std::string(dvtest::kAssertHeader) +
@@ -101,8 +103,7 @@ TEST_F(Exports, ArgumentChecksAndTheSizeLimit) {
         {"A: missing source name", [](HostLibrary& l) { l.RuntimeInfoToLogfileA(nullptr, 1, "t", 1); },
          Leading("Null Pointer Error", 1) + "t\t1\r\r\n", ""},
         {"W: missing source name", [](HostLibrary& l) { l.RuntimeInfoToLogfile(nullptr, 2, U16("t"), 1); }, "", ""},
-        {"Binary: missing source name",
-         [](HostLibrary& l) { l.RuntimeInfoToLogfileBinary(nullptr, 3, five, 2, 1); },
+        {"Binary: missing source name", [](HostLibrary& l) { l.RuntimeInfoToLogfileBinary(nullptr, 3, five, 2, 1); },
          Leading("Null Pointer Error", 3) + "0102\t1\r\r\n", ""},
         {"Assert: missing source name", [](HostLibrary& l) { l.AssertToLogfile(nullptr, 4, "e"); }, "",
          Leading("Null Pointer Error", 4) + "e\r\r\n"},
@@ -131,14 +132,12 @@ TEST_F(Exports, ArgumentChecksAndTheSizeLimit) {
         {"A: 3999 characters", [](HostLibrary& l) { l.RuntimeInfoToLogfileA("a.cpp", 13, text3999.c_str(), 1); },
          Leading("a.cpp", 13) + text3999 + "\t1\r\r\n", ""},
         {"A: 4000 characters is too long",
-         [](HostLibrary& l) { l.RuntimeInfoToLogfileA("a.cpp", 14, text4000.c_str(), -3); },
-         Failure("a.cpp", 14, -3), ""},
-        {"W: 3999 UTF-16 characters",
-         [](HostLibrary& l) { l.RuntimeInfoToLogfile("a.cpp", 15, wide3999.data(), 1); },
+         [](HostLibrary& l) { l.RuntimeInfoToLogfileA("a.cpp", 14, text4000.c_str(), -3); }, Failure("a.cpp", 14, -3),
+         ""},
+        {"W: 3999 UTF-16 characters", [](HostLibrary& l) { l.RuntimeInfoToLogfile("a.cpp", 15, wide3999.data(), 1); },
          Leading("a.cpp", 15) + std::string(3999, 'w') + "\t1\r\r\n", ""},
         {"W: 4000 UTF-16 characters is too long",
-         [](HostLibrary& l) { l.RuntimeInfoToLogfile("a.cpp", 16, wide4000.data(), 9); }, Failure("a.cpp", 16, 9),
-         ""},
+         [](HostLibrary& l) { l.RuntimeInfoToLogfile("a.cpp", 16, wide4000.data(), 9); }, Failure("a.cpp", 16, 9), ""},
         {"W: the empty text is a record", [](HostLibrary& l) { l.RuntimeInfoToLogfile("a.cpp", 17, U16(""), 1); },
          Leading("a.cpp", 17) + "\t1\r\r\n", ""},
         {"Assert: an expression too long for the line is dropped",

@@ -14,8 +14,8 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "host_library.h"
 #include "logging_threads.h"
@@ -180,11 +180,12 @@ TEST(ForkLinux, HostForkHandlersRegisteredBeforeLoadingThatWaitForALoggingThread
         dvtest::ScratchDir dir;
         const std::string logs = dir.join("logs");
         // A fork that never returned shows as the deadline.
-        const int code = dvhost::RunThisTestInChild(
-            {dvhost::Set("LOGGING_ENABLED_RUNTIME", "1"), dvhost::Set("LOGGING_ENABLED_ASSERT", "1"),
-             dvhost::Set("LOGGING_DIR", logs),
-             forward ? dvhost::Set("LOGGING_ENABLED_NIMBREL", "1") : dvhost::Unset("LOGGING_ENABLED_NIMBREL")},
-            60);
+        const int code = dvhost::RunThisTestInChild({dvhost::Set("LOGGING_ENABLED_RUNTIME", "1"),
+                                                     dvhost::Set("LOGGING_ENABLED_ASSERT", "1"),
+                                                     dvhost::Set("LOGGING_DIR", logs),
+                                                     forward ? dvhost::Set("LOGGING_ENABLED_NIMBREL", "1")
+                                                             : dvhost::Unset("LOGGING_ENABLED_NIMBREL")},
+                                                    60);
         ASSERT_NE(code, dvhost::kChildTimedOut) << "a fork did not return";
         ASSERT_NE(code, kChildHung) << "a forked child did not end";
         ASSERT_EQ(code, 0);

@@ -74,8 +74,7 @@ private:
 };
 
 // A variadic front for the va_list export of library.
-void Formatted(const HostLibrary& library, const char* source, int line, const dvlogger_char16* format, int level,
-               ...);
+void Formatted(const HostLibrary& library, const char* source, int line, const dvlogger_char16* format, int level, ...);
 
 // One variable of a child's environment: set to value, or removed.
 struct EnvSetting {

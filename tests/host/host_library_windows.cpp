@@ -61,8 +61,7 @@ int RunSelf(const std::string& argument, const std::vector<std::string>& environ
     PROCESS_INFORMATION process;
     std::vector<char> commandLine(command.begin(), command.end());
     commandLine.push_back('\0');
-    if (!CreateProcessA(exe, commandLine.data(), nullptr, nullptr, TRUE, 0, &block[0], nullptr, &startup,
-                        &process))
+    if (!CreateProcessA(exe, commandLine.data(), nullptr, nullptr, TRUE, 0, &block[0], nullptr, &startup, &process))
         return -1;
     DWORD code = 0;
     if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(seconds) * 1000) == WAIT_OBJECT_0) {

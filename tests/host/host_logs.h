@@ -35,9 +35,7 @@ inline std::vector<std::string> Registrations() {
     return Entries(Nimbrel400::Test::Journal(), {"get_state", "Device ", "apply_state ", "~Device "});
 }
 
-inline std::vector<std::string> DirectoriesMade() {
-    return Entries(OstrinA500::Test::Journal(), {"makeDirectories "});
-}
+inline std::vector<std::string> DirectoriesMade() { return Entries(OstrinA500::Test::Journal(), {"makeDirectories "}); }
 
 // The state text that a registration with dir hands to the device.
 inline std::string RegisteredState(const std::string& dir) {

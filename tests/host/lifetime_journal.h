@@ -21,10 +21,14 @@ namespace dvhost {
 // set-up unit, the runtime unit, then the others.
 inline std::string UnitLabel(std::size_t index) {
     switch (index) {
-        case 0: return "assert unit";
-        case 1: return "core unit";
-        case 2: return "runtime unit";
-        default: return "other unit " + std::to_string(index);
+        case 0:
+            return "assert unit";
+        case 1:
+            return "core unit";
+        case 2:
+            return "runtime unit";
+        default:
+            return "other unit " + std::to_string(index);
     }
 }
 
@@ -170,9 +174,10 @@ struct LifetimeRun {
 // child with both logs on in logs, the stand-ins' journal in journal, and
 // checks the order of construction and destruction that the journal shows.
 inline void ExpectLifetimeInChild(const LifetimeRun& run, const std::string& journal, const std::string& logs) {
-    ASSERT_EQ(RunThisTestInChild({Set(kJournalVariable, journal), Set("LOGGING_ENABLED_RUNTIME", "1"),
-                                  Set("LOGGING_ENABLED_ASSERT", "1"), Set("LOGGING_DIR", logs),
-                                  run.forward ? Set("LOGGING_ENABLED_NIMBREL", "1") : Unset("LOGGING_ENABLED_NIMBREL")}),
+    ASSERT_EQ(RunThisTestInChild(
+                  {Set(kJournalVariable, journal), Set("LOGGING_ENABLED_RUNTIME", "1"),
+                   Set("LOGGING_ENABLED_ASSERT", "1"), Set("LOGGING_DIR", logs),
+                   run.forward ? Set("LOGGING_ENABLED_NIMBREL", "1") : Unset("LOGGING_ENABLED_NIMBREL")}),
               0);
 
     const std::vector<std::string> lines = ReadJournal(journal);

@@ -43,8 +43,9 @@ TEST_P(LinkedLifetime, OrderOfConstructionAndDestruction) {
     }
     dvtest::ScratchDir dir;
     const std::string logs = dir.join("logs");
-    ASSERT_NO_FATAL_FAILURE(dvhost::ExpectLifetimeInChild(
-        {s.initialize, s.forward, {"", "main"}, {"main", "exit"}, {"exit", ""}}, dir.join("journal.txt"), logs));
+    ASSERT_NO_FATAL_FAILURE(
+        dvhost::ExpectLifetimeInChild({s.initialize, s.forward, {"", "main"}, {"main", "exit"}, {"exit", ""}},
+                                      dir.join("journal.txt"), logs));
     if (s.initialize) {
         EXPECT_EQ(dvtest::ListFiles(logs).size(), 2u);
     }

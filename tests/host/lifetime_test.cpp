@@ -71,8 +71,9 @@ TEST_P(Lifetime, OrderOfConstructionAndDestruction) {
     dvtest::ScratchDir dir;
     const std::string logs = dir.join("logs");
     const dvhost::Section ending = s.unload ? dvhost::Section{"initialized", "unloaded"} : dvhost::Section{"exit", ""};
-    ASSERT_NO_FATAL_FAILURE(dvhost::ExpectLifetimeInChild(
-        {s.initialize, s.forward, {"load", "loaded"}, {"loaded", "initialized"}, ending}, dir.join("journal.txt"), logs));
+    ASSERT_NO_FATAL_FAILURE(
+        dvhost::ExpectLifetimeInChild({s.initialize, s.forward, {"load", "loaded"}, {"loaded", "initialized"}, ending},
+                                      dir.join("journal.txt"), logs));
 
     if (s.initialize) {
         // The records reached the files (each was flushed before its call
@@ -80,8 +81,8 @@ TEST_P(Lifetime, OrderOfConstructionAndDestruction) {
         const std::vector<std::string> files = dvtest::ListFiles(logs);
         ASSERT_EQ(files.size(), 2u);
         for (const std::string& name : files) {
-            const std::vector<std::string> records =
-                dvtest::SplitRecords(dvtest::ReadFileBytes(logs + dvtest::PathSeparator() + name));
+            const std::vector<std::string> records = dvtest::SplitRecords(
+                dvtest::ReadFileBytes(logs + dvtest::PathSeparator() + name));
             ASSERT_EQ(records.size(), 2u) << name;
             const std::string last = records[1];
             EXPECT_NE(last.find(name.find("_assert") != std::string::npos ? "assert record" : "runtime record"),
@@ -107,9 +108,9 @@ TEST(LibraryExports, TheEightByNameAndNothingInternal) {
                              "g_initialized", "g_assertEnabled", "_Z18CreateLogDirectoryPKc"})
         EXPECT_EQ(library.Symbol(name), nullptr) << name;
     // C linkage: the plain names, no decoration.
-    for (const char* name : {"InitializeLogger", "RuntimeInfoToLogfileA", "RuntimeInfoToLogfile",
-                             "RuntimeInfoToLogfileArglist", "RuntimeInfoToLogfileBinary", "AssertToLogfile",
-                             "GetLoggingLevel", "SetLoggingLevel"})
+    for (const char* name :
+         {"InitializeLogger", "RuntimeInfoToLogfileA", "RuntimeInfoToLogfile", "RuntimeInfoToLogfileArglist",
+          "RuntimeInfoToLogfileBinary", "AssertToLogfile", "GetLoggingLevel", "SetLoggingLevel"})
         EXPECT_NE(library.Symbol(name), nullptr) << name;
 }
 

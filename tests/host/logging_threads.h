@@ -94,18 +94,19 @@ inline void ExpectProcessEndsCleanlyWhileThreadsLog() {
         SCOPED_TRACE("round " + std::to_string(round));
         dvtest::ScratchDir dir;
         const std::string logs = dir.join("logs");
-        ASSERT_EQ(RunThisTestInChild({Set("LOGGING_ENABLED_RUNTIME", "1"), Set("LOGGING_ENABLED_ASSERT", "1"),
-                                      Set("LOGGING_DIR", logs),
-                                      round % 2 == 1 ? Set("LOGGING_ENABLED_NIMBREL", "1")
-                                                     : Unset("LOGGING_ENABLED_NIMBREL")}),
+        ASSERT_EQ(RunThisTestInChild(
+                      {Set("LOGGING_ENABLED_RUNTIME", "1"), Set("LOGGING_ENABLED_ASSERT", "1"),
+                       Set("LOGGING_DIR", logs),
+                       round % 2 == 1 ? Set("LOGGING_ENABLED_NIMBREL", "1") : Unset("LOGGING_ENABLED_NIMBREL")}),
                   0);
         const std::vector<std::string> files = dvtest::ListFiles(logs);
         ASSERT_EQ(files.size(), 2u);
         for (const std::string& name : files) {
             const bool assertLog = name.find("_assert.log") != std::string::npos;
-            const std::size_t records = ExpectWholeRecords(
-                logs + dvtest::PathSeparator() + name, assertLog ? dvtest::kAssertHeader : dvtest::kRuntimeHeader,
-                assertLog ? 5 : 6, assertLog ? "before_the_end()" : "before the end");
+            const std::size_t records = ExpectWholeRecords(logs + dvtest::PathSeparator() + name,
+                                                           assertLog ? dvtest::kAssertHeader : dvtest::kRuntimeHeader,
+                                                           assertLog ? 5 : 6,
+                                                           assertLog ? "before_the_end()" : "before the end");
             // The threads had written before the end came.
             EXPECT_GT(records, 1u) << name;
         }

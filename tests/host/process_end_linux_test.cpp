@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
@@ -67,8 +67,7 @@ TEST(ProcessEndLinux, WhileFarMoreThreadsThanCoresCallInEndsWithoutWaitingOnThem
               0);
     const std::vector<std::string> files = dvtest::ListFiles(logs);
     ASSERT_EQ(files.size(), 1u);
-    dvhost::ExpectWholeRecords(logs + dvtest::PathSeparator() + files[0], dvtest::kRuntimeHeader, 6,
-                               "before the end");
+    dvhost::ExpectWholeRecords(logs + dvtest::PathSeparator() + files[0], dvtest::kRuntimeHeader, 6, "before the end");
 }
 
 }  // namespace

@@ -113,8 +113,8 @@ TEST(ProcessEndWindows, WhileSixteenThreadsLogNoLineIsCutOrDoubledAndEveryReturn
             // Whole lines only, the file ending in one.
             dvhost::ExpectWholeRecords(path, header, assertLog ? 5 : 6,
                                        assertLog ? "before_the_end()" : "before the end");
-            const std::vector<std::string> lines =
-                dvtest::SplitRecords(dvtest::ReadFileBytes(path).substr(header.size()));
+            const std::vector<std::string> lines = dvtest::SplitRecords(
+                dvtest::ReadFileBytes(path).substr(header.size()));
             // Each record once; per thread, records 0 to its last, none
             // missing, at least those whose call had returned.
             std::map<int, std::vector<long>> records;

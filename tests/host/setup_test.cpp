@@ -64,7 +64,9 @@ protected:
     bool Init(bool* assertEnabled, int level, const char* dir) {
         return host.library.InitializeLogger(assertEnabled, level, dir);
     }
-    bool Init(bool* assertEnabled, int level, const std::string& dir) { return Init(assertEnabled, level, dir.c_str()); }
+    bool Init(bool* assertEnabled, int level, const std::string& dir) {
+        return Init(assertEnabled, level, dir.c_str());
+    }
     HostLibrary& lib() { return host.library; }
 
     // The library goes first, closing its files, then the directories.
@@ -130,32 +132,32 @@ TEST_P(FirstCall, EnvironmentDecides) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Host, FirstCall,
-    ::testing::Values(
-        // name, runtime, assert, level -> level, runtime log, assert log, decision
-        FirstCallCase{"NothingSet", nullptr, nullptr, 0, 0, false, false, false},
-        FirstCallCase{"RuntimeEmptyIsOnWithLevelZero", "", nullptr, 0, 0, true, false, false},
-        FirstCallCase{"RuntimeZeroIsOnWithLevelZero", "0", nullptr, 0, 0, true, false, false},
-        FirstCallCase{"RuntimeSevenOverLevelThree", "7", nullptr, 3, 7, true, true, true},
-        FirstCallCase{"RuntimeAbsentLevelThree", nullptr, nullptr, 3, 3, false, true, true},
-        FirstCallCase{"RuntimeNotANumberIsLevelZero", "abc", nullptr, 0, 0, true, false, false},
-        FirstCallCase{"RuntimeLeadingNumber", "12abc", nullptr, 0, 12, true, false, false},
-        FirstCallCase{"RuntimeNegative", "-4", nullptr, 0, -4, true, false, false},
-        FirstCallCase{"AssertZeroIsOn", nullptr, "0", 0, 0, false, true, true},
-        FirstCallCase{"AssertEmptyIsOff", nullptr, "", 0, 0, false, false, false},
-        FirstCallCase{"NegativeLevelRunsTheRuntimeStep", "5", "1", -1, 5, true, true, true},
-        FirstCallCase{"NegativeLevelLeavesTheDecisionToTheVariable", nullptr, nullptr, -1, 0, false, false, false},
-        FirstCallCase{"NegativeLevelWithEmptyAssert", nullptr, "", -2, 0, false, false, false}),
-    [](const ::testing::TestParamInfo<FirstCallCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Host, FirstCall,
+                         ::testing::Values(
+                             // name, runtime, assert, level -> level, runtime log, assert log, decision
+                             FirstCallCase{"NothingSet", nullptr, nullptr, 0, 0, false, false, false},
+                             FirstCallCase{"RuntimeEmptyIsOnWithLevelZero", "", nullptr, 0, 0, true, false, false},
+                             FirstCallCase{"RuntimeZeroIsOnWithLevelZero", "0", nullptr, 0, 0, true, false, false},
+                             FirstCallCase{"RuntimeSevenOverLevelThree", "7", nullptr, 3, 7, true, true, true},
+                             FirstCallCase{"RuntimeAbsentLevelThree", nullptr, nullptr, 3, 3, false, true, true},
+                             FirstCallCase{"RuntimeNotANumberIsLevelZero", "abc", nullptr, 0, 0, true, false, false},
+                             FirstCallCase{"RuntimeLeadingNumber", "12abc", nullptr, 0, 12, true, false, false},
+                             FirstCallCase{"RuntimeNegative", "-4", nullptr, 0, -4, true, false, false},
+                             FirstCallCase{"AssertZeroIsOn", nullptr, "0", 0, 0, false, true, true},
+                             FirstCallCase{"AssertEmptyIsOff", nullptr, "", 0, 0, false, false, false},
+                             FirstCallCase{"NegativeLevelRunsTheRuntimeStep", "5", "1", -1, 5, true, true, true},
+                             FirstCallCase{"NegativeLevelLeavesTheDecisionToTheVariable", nullptr, nullptr, -1, 0,
+                                           false, false, false},
+                             FirstCallCase{"NegativeLevelWithEmptyAssert", nullptr, "", -2, 0, false, false, false}),
+                         [](const ::testing::TestParamInfo<FirstCallCase>& info) { return info.param.name; });
 
 // "LOGGING_DIR" set to the empty value: the empty text is the chosen
 // directory, handed to the directory creation and to the device.
 TEST(SetupChild, EmptyLoggingDirIsTheChosenDirectory) {
     if (!dvhost::InChild()) {
-        EXPECT_EQ(dvhost::RunThisTestInChild({dvhost::Set("LOGGING_DIR", ""), dvhost::Set("LOGGING_ENABLED_NIMBREL", "1"),
-                                              dvhost::Unset("LOGGING_ENABLED_RUNTIME"),
-                                              dvhost::Unset("LOGGING_ENABLED_ASSERT")}),
+        EXPECT_EQ(dvhost::RunThisTestInChild(
+                      {dvhost::Set("LOGGING_DIR", ""), dvhost::Set("LOGGING_ENABLED_NIMBREL", "1"),
+                       dvhost::Unset("LOGGING_ENABLED_RUNTIME"), dvhost::Unset("LOGGING_ENABLED_ASSERT")}),
                   0);
         return;
     }
@@ -226,7 +228,7 @@ struct ReEntryCase {
     const char* runtime;  // LOGGING_ENABLED_RUNTIME for the second call
     bool decision;        // written through assertEnabled
     int expectedLevel;
-    bool directoryMade;   // B was created
+    bool directoryMade;  // B was created
     bool runtimeLogInB;
 };
 
@@ -435,14 +437,21 @@ TEST_P(WhereTheFilesGo, FirstCall) {
     ASSERT_TRUE(dvtest::WriteFileBytes(dir.join("file"), "file"));
     std::string chosen;
     switch (c.dir) {
-        case DirKind::Missing: chosen = dir.join("a") + dvtest::PathSeparator() + "b"; break;
+        case DirKind::Missing:
+            chosen = dir.join("a") + dvtest::PathSeparator() + "b";
+            break;
         case DirKind::Existing:
             chosen = dir.join("logs");
             ASSERT_TRUE(MakeDirectory(chosen));
             break;
-        case DirKind::RegularFile: chosen = dir.join("file"); break;
-        case DirKind::UnderAFile: chosen = dir.join("file") + dvtest::PathSeparator() + "logs"; break;
-        case DirKind::Empty: break;
+        case DirKind::RegularFile:
+            chosen = dir.join("file");
+            break;
+        case DirKind::UnderAFile:
+            chosen = dir.join("file") + dvtest::PathSeparator() + "logs";
+            break;
+        case DirKind::Empty:
+            break;
     }
     HostSetup host(false);
     ASSERT_TRUE(host.ok);
@@ -495,8 +504,8 @@ TEST_F(Setup, AssertionLogFailingAfterTheRuntimeLogIsTriedAgainByTheNextCall) {
     // The runtime log was left as it was, open.
     lib().RuntimeInfoToLogfileA("r.cpp", 3, "after", 2);
     EXPECT_EQ(dvtest::ReadFileBytes(dir.join(kRuntimeFile)), std::string(dvtest::kRuntimeHeader) +
-                                                                   dvtest::Leading("r.cpp", 1) + "between\t2\r\r\n" +
-                                                                   dvtest::Leading("r.cpp", 3) + "after\t2\r\r\n");
+                                                                 dvtest::Leading("r.cpp", 1) + "between\t2\r\r\n" +
+                                                                 dvtest::Leading("r.cpp", 3) + "after\t2\r\r\n");
     EXPECT_EQ(dvtest::ReadFileBytes(dir.join(kAssertFile)), dvtest::kAssertHeader);
 }
 
@@ -515,10 +524,10 @@ TEST_F(Setup, ForwardingInTheFirstCallOneDeviceThenItsStateIsUpdated) {
     // Registered before the openings: both header lines reached the device.
     lib().RuntimeInfoToLogfileA("f.cpp", 1, "runtime", 3);
     lib().AssertToLogfile("f.cpp", 2, "assert");
-    EXPECT_EQ(dvhost::DeliveredLines(),
-              (Strings{"1 " + dvtest::Forwarded(dvtest::kRuntimeHeader), "1 " + dvtest::Forwarded(dvtest::kAssertHeader),
-                       "1 " + dvtest::Leading("f.cpp", 1) + "runtime\t3\r\n",
-                       "1 " + dvtest::Leading("f.cpp", 2) + "assert\r\n"}));
+    EXPECT_EQ(dvhost::DeliveredLines(), (Strings{"1 " + dvtest::Forwarded(dvtest::kRuntimeHeader),
+                                                 "1 " + dvtest::Forwarded(dvtest::kAssertHeader),
+                                                 "1 " + dvtest::Leading("f.cpp", 1) + "runtime\t3\r\n",
+                                                 "1 " + dvtest::Leading("f.cpp", 2) + "assert\r\n"}));
 
     // A later call with a directory updates the one device.
     Nimbrel400::Test::ClearJournal();

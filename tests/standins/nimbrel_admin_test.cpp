@@ -85,8 +85,8 @@ TEST_F(NimbrelAdmin, DeviceCopiesTheStateAndJournalsItsText) {
     second.reset();
     first.reset();
     const std::string text = "name=dvlogger logdir=/var/log/dv mode=0 limit=-1 filters=0,3,1 sinks=0,3,1";
-    EXPECT_EQ(T::Journal(), (Strings{"Device " + n1 + " " + text, "Device " + n2 + " " + text, "~Device " + n2,
-                                     "~Device " + n1}));
+    EXPECT_EQ(T::Journal(),
+              (Strings{"Device " + n1 + " " + text, "Device " + n2 + " " + text, "~Device " + n2, "~Device " + n1}));
 }
 
 TEST_F(NimbrelAdmin, DevicePositionPointsIntoItsOwnCopy) {
@@ -161,9 +161,8 @@ TEST_F(NimbrelAdmin, PositionCountsAsFirstOnlyAtTheFirstElementAndItsData) {
         }
         T::ClearJournal();
         EXPECT_FALSE(main_device_admin().apply_state(state));
-        EXPECT_EQ(T::Journal(),
-                  Strings{std::string("apply_state 0 name= logdir= mode=0 limit=0 filters=7,0,") + c.expected +
-                          " sinks=7,0," + (c.elements == 0 ? "1" : "0")})
+        EXPECT_EQ(T::Journal(), Strings{std::string("apply_state 0 name= logdir= mode=0 limit=0 filters=7,0,") +
+                                        c.expected + " sinks=7,0," + (c.elements == 0 ? "1" : "0")})
             << "elements " << c.elements << " case " << c.pos;
     }
 }

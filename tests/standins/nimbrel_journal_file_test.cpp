@@ -25,18 +25,28 @@ TEST(NimbrelFileJournal, EntriesAreAppendedAsOneLineEach) {
     event.device = &device;
     {
         dvtest::ScopedEnv env(kJournalVar, path.c_str());
-        { Logger result = event << "\xEF\xBB\xBF" "a\tb\r\r\n"; }
+        {
+            Logger result = event << "\xEF\xBB\xBF"
+                                     "a\tb\r\r\n";
+        }
         // What is already in the file stays, and each entry is there at once.
         EXPECT_EQ(dvtest::ReadFileBytes(path),
                   "ostrin: earlier\n"
-                  "nimbrel: logger 0 device=" + n + "\n"
-                  "nimbrel: Logger copy\n"
-                  "nimbrel: ~Logger\n"
-                  "nimbrel: ~Logger\n"
-                  "nimbrel: deliver " + n + " \xEF\xBB\xBF" "a\tb\\r\\r\\n\n");
+                  "nimbrel: logger 0 device=" +
+                      n +
+                      "\n"
+                      "nimbrel: Logger copy\n"
+                      "nimbrel: ~Logger\n"
+                      "nimbrel: ~Logger\n"
+                      "nimbrel: deliver " +
+                      n +
+                      " \xEF\xBB\xBF"
+                      "a\tb\\r\\r\\n\n");
     }
     // The memory journal keeps the line's own bytes.
-    EXPECT_EQ(T::Journal().back(), "deliver " + n + " \xEF\xBB\xBF" "a\tb\r\r\n");
+    EXPECT_EQ(T::Journal().back(), "deliver " + n +
+                                       " \xEF\xBB\xBF"
+                                       "a\tb\r\r\n");
 }
 
 TEST(NimbrelFileJournal, NothingIsWrittenWithoutAFileName) {

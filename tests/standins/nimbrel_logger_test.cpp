@@ -54,7 +54,9 @@ TEST(NimbrelModuleDefault, HasSensibleDefaultsAndIsWritableForTests) {
 }
 
 TEST_F(NimbrelLogger, LineIsDeliveredOnceWhenTheLastCopyGoes) {
-    const char* line = "\xEF\xBB\xBF" "TIMESTAMP\tTEXT\r\n";
+    const char* line =
+        "\xEF\xBB\xBF"
+        "TIMESTAMP\tTEXT\r\n";
     {
         Logger result = Event() << line;
         EXPECT_EQ(T::Journal(), (Strings{"logger 0 device=" + serial, "Logger copy", "~Logger"}));
@@ -121,7 +123,10 @@ TEST_F(NimbrelLogger, CopiesShareOneStream) {
 }
 
 TEST_F(NimbrelLogger, LoggerWithoutSinkHasNoStream) {
-    { Logger empty(nullptr); EXPECT_EQ(empty.stream(), nullptr); }
+    {
+        Logger empty(nullptr);
+        EXPECT_EQ(empty.stream(), nullptr);
+    }
     EXPECT_EQ(T::Journal(), Strings{"~Logger"});
     EXPECT_TRUE(T::DeliveredLines().empty());
 }

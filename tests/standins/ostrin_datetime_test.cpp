@@ -60,8 +60,8 @@ std::string LocalTimestamp(const SDateTime& now) {
     const STimeZone& zone = STimeZone::TZ_Local();
     SDate date = (now - zone.UTCOffset(now, true)).GetDate();
     char text[64];
-    snprintf(text, sizeof text, "%d-%d-%d-%d-%d-%d", date.GetYear(), date.GetMonth(), date.GetDay(),
-             now.GetHour(zone), now.GetMinute(zone), now.GetTime().GetSecond());
+    snprintf(text, sizeof text, "%d-%d-%d-%d-%d-%d", date.GetYear(), date.GetMonth(), date.GetDay(), now.GetHour(zone),
+             now.GetMinute(zone), now.GetTime().GetSecond());
     return text;
 }
 
@@ -69,8 +69,8 @@ std::string UtcParts(const SDateTime& moment) {
     SDate date = moment.GetDate();
     STime time = moment.GetTime();
     char text[64];
-    snprintf(text, sizeof text, "%d-%d-%d %d:%d:%d", date.GetYear(), date.GetMonth(), date.GetDay(),
-             time.GetHour(), time.GetMinute(), time.GetSecond());
+    snprintf(text, sizeof text, "%d-%d-%d %d:%d:%d", date.GetYear(), date.GetMonth(), date.GetDay(), time.GetHour(),
+             time.GetMinute(), time.GetSecond());
     return text;
 }
 

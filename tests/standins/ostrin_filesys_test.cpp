@@ -84,7 +84,7 @@ TEST_F(OstrinFileSys, FailuresThrowAndAreJournalled) {
     std::string file = m_dir.join("file");
     ASSERT_TRUE(dvtest::WriteFileBytes(file, "x"));
     const std::string paths[] = {
-        file + kSep + "sub",                // under a regular file
+        file + kSep + "sub",  // under a regular file
         file + kSep + "sub" + kSep + "deeper",
         file,                               // the path is a regular file
         m_dir.join(std::string(300, 'n')),  // a name longer than any file system takes
@@ -190,9 +190,7 @@ TEST_F(OstrinFileSys, WindowsBothSeparators) {
     EXPECT_EQ(std::vector<std::string>{"makeDirectories " + path + " 0755"}, ot::Journal());
 }
 
-TEST_F(OstrinFileSys, WindowsDriveRootIsADirectory) {
-    EXPECT_NO_THROW(SFileSys::makeDirectories(Path("C:\\"), 0755));
-}
+TEST_F(OstrinFileSys, WindowsDriveRootIsADirectory) { EXPECT_NO_THROW(SFileSys::makeDirectories(Path("C:\\"), 0755)); }
 
 TEST_F(OstrinFileSys, WindowsTempDirnameIsGetTempPath) {
     ot::ForceTempDirname("");

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ostrin/ostrin.h"
 #include "cp932_test.h"
+#include "ostrin/ostrin.h"
 #include "test_support.h"
 
 using OstrinA500::SAnsiString;
@@ -125,9 +125,13 @@ TEST(OstrinStrings, FromWCharUnpairedSurrogatesBecomeReplacement) {
         const char* utf8;
     };
     const Case cases[] = {
-        {{0x61, 0xD83D, 0}, "a\xEF\xBF\xBD"},                    // high at the end
-        {{0xDE00, 0x62, 0}, "\xEF\xBF\xBD" "b"},                  // low alone
-        {{0xD83D, 0x62, 0}, "\xEF\xBF\xBD" "b"},                  // high before a non-low
+        {{0x61, 0xD83D, 0}, "a\xEF\xBF\xBD"},  // high at the end
+        {{0xDE00, 0x62, 0},
+         "\xEF\xBF\xBD"
+         "b"},  // low alone
+        {{0xD83D, 0x62, 0},
+         "\xEF\xBF\xBD"
+         "b"},                                                          // high before a non-low
         {{0xD83D, 0xD83D, 0xDE00, 0}, "\xEF\xBF\xBD\xF0\x9F\x98\x80"},  // high, then a pair
     };
     for (const Case& c : cases) {
@@ -152,6 +156,7 @@ TEST(OstrinStrings, ToMbcsBounds) {
         size_t result;
         std::string bytes;  // the buffer up to the first byte that must stay untouched
     };
+    // clang-format off
     const Case cases[] = {
         {5, 4, std::string("abc\0#", 5)},
         {4, 4, std::string("abc\0", 4)},   // fits exactly
@@ -159,6 +164,7 @@ TEST(OstrinStrings, ToMbcsBounds) {
         {1, 0, std::string("\0", 1)},
         {0, 0, ""},                        // nothing written at all
     };
+    // clang-format on
     for (const Case& c : cases) {
         Written w = WriteMbcs(s, c.size);
         EXPECT_EQ(c.result, w.result) << "size " << c.size;
@@ -190,11 +196,11 @@ TEST(OstrinStrings, ToUtf8WritesWholeCharactersThatFit) {
     };
     const Case cases[] = {
         {12, 11, std::string(kMixedUtf8) + '\0' + '#'},
-        {11, 11, std::string(kMixedUtf8) + '\0'},                       // fits exactly
-        {10, 0, std::string("a\xC3\xA9\xE2\x82\xAC\0###", 10)},          // the 4-byte one is cut
+        {11, 11, std::string(kMixedUtf8) + '\0'},                // fits exactly
+        {10, 0, std::string("a\xC3\xA9\xE2\x82\xAC\0###", 10)},  // the 4-byte one is cut
         {7, 0, std::string("a\xC3\xA9\xE2\x82\xAC\0", 7)},
-        {6, 0, std::string("a\xC3\xA9\0##", 6)},                         // the 3-byte one is cut
-        {3, 0, std::string("a\0#", 3)},                                  // the 2-byte one is cut
+        {6, 0, std::string("a\xC3\xA9\0##", 6)},  // the 3-byte one is cut
+        {3, 0, std::string("a\0#", 3)},           // the 2-byte one is cut
         {2, 0, std::string("a\0", 2)},
         {1, 0, std::string("\0", 1)},
         {0, 0, ""},
@@ -278,7 +284,10 @@ TEST(OstrinStrings, AsciiTextTakesAWiderCharacterAndKeepsTheRest) {
     EXPECT_EQ(std::string("c\0\0\0", 4), Bytes(s.getAt(2)));
     s.setAt(2, Char("d"));
     EXPECT_EQ(std::string("a") + kEAcuteMb + "d", Mbcs(s));
-    EXPECT_EQ("a\xC3\xA9" "d", Utf8(s));
+    EXPECT_EQ(
+        "a\xC3\xA9"
+        "d",
+        Utf8(s));
 }
 
 // Texts short enough to be kept inside the string object, and longer ones.
@@ -374,6 +383,7 @@ TEST(OstrinStrings, ToUtf8OfAsciiTextCutsAtTheBound) {
         size_t result;
         std::string bytes;
     };
+    // clang-format off
     const Case cases[] = {
         {5, 4, std::string("abc\0#", 5)},
         {4, 4, std::string("abc\0", 4)},
@@ -381,6 +391,7 @@ TEST(OstrinStrings, ToUtf8OfAsciiTextCutsAtTheBound) {
         {1, 0, std::string("\0", 1)},
         {0, 0, ""},
     };
+    // clang-format on
     for (const Case& c : cases) {
         Written w = WriteUtf8(s, c.size);
         EXPECT_EQ(c.result, w.result) << "size " << c.size;
@@ -392,17 +403,17 @@ TEST(OstrinStrings, ToUtf8OfAsciiTextCutsAtTheBound) {
 
 TEST(OstrinStringsLinux, FromMbcsRejectsInvalidUtf8) {
     const char* invalid[] = {
-        "\x80",                  // continuation byte in lead position
-        "a\xC3",                 // cut short
-        "\xC3\x28",              // lead without its continuation
-        "\xE2\x82",              // cut short
-        "\xC0\xAF",              // overlong '/'
-        "\xC1\xBF",              // overlong
-        "\xE0\x80\xAF",          // overlong
-        "\xF0\x80\x80\xAF",      // overlong
-        "\xED\xA0\x80",          // surrogate U+D800
-        "\xED\xBF\xBF",          // surrogate U+DFFF
-        "\xF4\x90\x80\x80",      // past U+10FFFF
+        "\x80",              // continuation byte in lead position
+        "a\xC3",             // cut short
+        "\xC3\x28",          // lead without its continuation
+        "\xE2\x82",          // cut short
+        "\xC0\xAF",          // overlong '/'
+        "\xC1\xBF",          // overlong
+        "\xE0\x80\xAF",      // overlong
+        "\xF0\x80\x80\xAF",  // overlong
+        "\xED\xA0\x80",      // surrogate U+D800
+        "\xED\xBF\xBF",      // surrogate U+DFFF
+        "\xF4\x90\x80\x80",  // past U+10FFFF
         "\xF5\x80\x80\x80",
         "\xF8\x88\x80\x80\x80",  // five-byte form
         "\xFF",
@@ -420,6 +431,7 @@ TEST(OstrinStringsLinux, FromMbcsAcceptsTheEdgesOfUtf8) {
     const struct {
         const char* text;
         size_t chars;
+        // clang-format off
     } valid[] = {
         {"\x7F", 1},
         {"\xC2\x80", 1},
@@ -432,6 +444,7 @@ TEST(OstrinStringsLinux, FromMbcsAcceptsTheEdgesOfUtf8) {
         {"\xF4\x8F\xBF\xBF", 1},  // U+10FFFF
         {"x\xC3\xA9y", 3},
     };
+    // clang-format on
     for (const auto& v : valid) {
         SAnsiString s;
         EXPECT_TRUE(s.fromMBCS(v.text)) << dvtest::Printable(v.text);
@@ -463,9 +476,9 @@ TEST(OstrinStringsLinux, SetAtTakesOneMultibyteCharacter) {
 TEST(OstrinStringsLinux, SetAtIgnoresInvalidUtf8) {
     SAnsiString s;
     ASSERT_TRUE(s.fromMBCS("abc"));
-    s.setAt(0, Char("\xC3"));              // cut short
-    s.setAt(1, Char("\xC0\xAF"));          // overlong
-    s.setAt(2, Char("\xED\xA0\x80"));      // surrogate
+    s.setAt(0, Char("\xC3"));          // cut short
+    s.setAt(1, Char("\xC0\xAF"));      // overlong
+    s.setAt(2, Char("\xED\xA0\x80"));  // surrogate
     EXPECT_EQ("abc", Mbcs(s));
 }
 
@@ -491,11 +504,16 @@ class OstrinStringsCp932 : public dvtest::Cp932Test {};
 
 TEST_F(OstrinStringsCp932, DoubleByteCharacterIsOneCharacter) {
     SAnsiString s;
-    ASSERT_TRUE(s.fromMBCS("a\x95\x5C" "b"));  // "a表b": the trail byte is a backslash
+    ASSERT_TRUE(
+        s.fromMBCS("a\x95\x5C"
+                   "b"));  // "a表b": the trail byte is a backslash
     EXPECT_EQ(3u, s.getNChars());
     EXPECT_EQ(std::string("\x95\x5C\0\0", 4), Bytes(s.getAt(1)));
     EXPECT_EQ(std::string("b\0\0\0", 4), Bytes(s.getAt(2)));
-    EXPECT_EQ("a\xE8\xA1\xA8" "b", Utf8(s));
+    EXPECT_EQ(
+        "a\xE8\xA1\xA8"
+        "b",
+        Utf8(s));
 }
 
 TEST_F(OstrinStringsCp932, LoneLeadByteIsInvalid) {
@@ -513,13 +531,16 @@ TEST_F(OstrinStringsCp932, SetAtNeverSplitsADoubleByteCharacter) {
     }
     EXPECT_EQ("\x95\x5C \x93\xFA", Mbcs(s));
     s.setAt(1, Char("\x96\x7B"));  // 本
-    s.setAt(0, Char("\x95"));       // a lead byte alone: ignored
+    s.setAt(0, Char("\x95"));      // a lead byte alone: ignored
     EXPECT_EQ("\x95\x5C\x96\x7B\x93\xFA", Mbcs(s));
 }
 
 TEST(OstrinStringsWindows, FromMbcsRejectsBytesUndefinedIn1252) {
     // Windows itself maps them to C1 controls without complaint.
-    const char* invalid[] = {"a\x81", "\x8D", "\x8F", "\x90" "b", "\x9D"};
+    const char* invalid[] = {"a\x81", "\x8D", "\x8F",
+                             "\x90"
+                             "b",
+                             "\x9D"};
     for (const char* text : invalid) {
         SAnsiString s;
         ASSERT_TRUE(s.fromMBCS("before"));
@@ -569,8 +590,14 @@ TEST(OstrinStringsWindows, SetAtTakesOneCp1252Character) {
     ASSERT_TRUE(s.fromMBCS("abc"));
     s.setAt(0, Char("\xE9"));
     s.setAt(1, Char("\x81"));  // undefined in 1252: ignored
-    EXPECT_EQ("\xE9" "bc", Mbcs(s));
-    EXPECT_EQ("\xC3\xA9" "bc", Utf8(s));
+    EXPECT_EQ(
+        "\xE9"
+        "bc",
+        Mbcs(s));
+    EXPECT_EQ(
+        "\xC3\xA9"
+        "bc",
+        Utf8(s));
 }
 
 TEST(OstrinStringsWindows, ToMbcsCountsCodePageBytes) {

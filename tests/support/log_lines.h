@@ -29,11 +29,15 @@ inline std::string NameStem(const std::string& exe) {
 // The first lines as the file holds them: every line end of a log is
 // stored as CR CR LF.
 constexpr const char kRuntimeHeader[] =
-    "\xEF\xBB\xBF" "TIMESTAMP\tTHREAD_ID\tFILENAME\tLINE_NUMBER\tLOGGED_DATA\tLEVEL\r\r\n";
+    "\xEF\xBB\xBF"
+    "TIMESTAMP\tTHREAD_ID\tFILENAME\tLINE_NUMBER\tLOGGED_DATA\tLEVEL\r\r\n";
 constexpr const char kAssertHeader[] =
-    "\xEF\xBB\xBF" "TIMESTAMP\tTHREAD_ID\tFILENAME\tLINE_NUMBER\tEXPRESSION\r\r\n";
+    "\xEF\xBB\xBF"
+    "TIMESTAMP\tTHREAD_ID\tFILENAME\tLINE_NUMBER\tEXPRESSION\r\r\n";
 // That of a logger of the four base columns alone.
-constexpr const char kBaseHeader[] = "\xEF\xBB\xBF" "TIMESTAMP\tTHREAD_ID\tFILENAME\tLINE_NUMBER\r\r\n";
+constexpr const char kBaseHeader[] =
+    "\xEF\xBB\xBF"
+    "TIMESTAMP\tTHREAD_ID\tFILENAME\tLINE_NUMBER\r\r\n";
 
 // A line of the file without its CR CR LF, as SplitRecords gives it.
 inline std::string WithoutLineEnd(const std::string& fileLine) {
@@ -45,8 +49,8 @@ inline std::string Forwarded(const std::string& fileLine) { return WithoutLineEn
 
 // The four leading columns of a record, each with its tab.
 inline std::string Leading(const std::string& source, int line) {
-    return std::string(kTimestamp) + "\t" + std::to_string(kProcessId) + "\t" + source + "\t" +
-           std::to_string(line) + "\t";
+    return std::string(kTimestamp) + "\t" + std::to_string(kProcessId) + "\t" + source + "\t" + std::to_string(line) +
+           "\t";
 }
 
 }  // namespace dvtest

@@ -87,13 +87,9 @@ void* OrThrow(void* p) {
 
 namespace dvtest {
 
-void FailAllocationAfter(std::size_t n) {
-    t_state = ThreadState{true, true, n, AllocationCounts{0, 0, 0}};
-}
+void FailAllocationAfter(std::size_t n) { t_state = ThreadState{true, true, n, AllocationCounts{0, 0, 0}}; }
 
-void CountAllocations() {
-    t_state = ThreadState{true, false, 0, AllocationCounts{0, 0, 0}};
-}
+void CountAllocations() { t_state = ThreadState{true, false, 0, AllocationCounts{0, 0, 0}}; }
 
 void DisarmAllocationFailure() {
     t_state.armed = false;
@@ -109,9 +105,7 @@ void* operator new[](std::size_t size) { return OrThrow(PlainAllocate(size)); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return PlainAllocate(size); }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return PlainAllocate(size); }
 void* operator new(std::size_t size, std::align_val_t alignment) { return OrThrow(AlignedAllocate(size, alignment)); }
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-    return OrThrow(AlignedAllocate(size, alignment));
-}
+void* operator new[](std::size_t size, std::align_val_t alignment) { return OrThrow(AlignedAllocate(size, alignment)); }
 void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
     return AlignedAllocate(size, alignment);
 }

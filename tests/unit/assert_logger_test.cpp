@@ -17,10 +17,10 @@
 
 namespace {
 
+using dvrecords::Records;
 using dvtest::kAssertHeader;
 using dvtest::Leading;
 using dvtest::Printable;
-using dvrecords::Records;
 using Log = dvrecords::OpenLog<AssertLogger>;
 using Strings = std::vector<std::string>;
 
@@ -34,7 +34,9 @@ TEST(AssertLoggerConstruction, OpenedFileIsNamedForTheLogAndHeadedWithItsColumns
     ASSERT_TRUE(log.opened());
     EXPECT_TRUE(log->IsOpen());
     EXPECT_EQ(dvrecords::BaseName(log.firstPath()), dvtest::NameStem("unit_tests") + "_assert.log");
-    EXPECT_EQ(log.bytes(), "\xEF\xBB\xBF" "TIMESTAMP\tTHREAD_ID\tFILENAME\tLINE_NUMBER\tEXPRESSION\r\r\n");
+    EXPECT_EQ(log.bytes(),
+              "\xEF\xBB\xBF"
+              "TIMESTAMP\tTHREAD_ID\tFILENAME\tLINE_NUMBER\tEXPRESSION\r\r\n");
     EXPECT_EQ(log.bytes(), kHeader);
     EXPECT_EQ(kHeader.size(), 57u);
 }
@@ -139,15 +141,14 @@ TEST(AssertLoggerForwarding, ForwardedLinesAreTheLinesOfTheFile) {
     log->WriteRecord("fw.cpp", 2, "x\ny");
     log->WriteRecord(nullptr, 3, nullptr);
 
-    EXPECT_EQ(dvrecords::Delivered(),
-              (Strings{dvtest::Forwarded(kHeader),
-                       "2024-3-5-14-7-9\t4711\tfw.cpp\t1\ta\tb\r\n",
-                       "2024-3-5-14-7-9\t4711\tfw.cpp\t2\tx\ny\r\n",
-                       "2024-3-5-14-7-9\t4711\tNull Pointer Error\t3\t\r\n"}));
+    EXPECT_EQ(dvrecords::Delivered(), (Strings{dvtest::Forwarded(kHeader), "2024-3-5-14-7-9\t4711\tfw.cpp\t1\ta\tb\r\n",
+                                               "2024-3-5-14-7-9\t4711\tfw.cpp\t2\tx\ny\r\n",
+                                               "2024-3-5-14-7-9\t4711\tNull Pointer Error\t3\t\r\n"}));
     // The file stores each line feed as CR LF.
-    EXPECT_EQ(Records(log, kHeader), "2024-3-5-14-7-9\t4711\tfw.cpp\t1\ta\tb\r\r\n"
-                            "2024-3-5-14-7-9\t4711\tfw.cpp\t2\tx\r\ny\r\r\n"
-                            "2024-3-5-14-7-9\t4711\tNull Pointer Error\t3\t\r\r\n");
+    EXPECT_EQ(Records(log, kHeader),
+              "2024-3-5-14-7-9\t4711\tfw.cpp\t1\ta\tb\r\r\n"
+              "2024-3-5-14-7-9\t4711\tfw.cpp\t2\tx\r\ny\r\r\n"
+              "2024-3-5-14-7-9\t4711\tNull Pointer Error\t3\t\r\r\n");
 }
 
 #if !defined(_WIN32)
@@ -191,8 +192,7 @@ TEST(AssertLoggerConcurrency, RecordsOfManyThreadsStayWholeAndInOrder) {
     // The tracing library got the same lines in the same order.
     const Strings delivered = dvrecords::Delivered();
     ASSERT_EQ(delivered.size(), deliveredBefore + lines.size());
-    for (std::size_t k = 0; k < lines.size(); ++k)
-        ASSERT_EQ(delivered[deliveredBefore + k], lines[k] + "\r\n") << k;
+    for (std::size_t k = 0; k < lines.size(); ++k) ASSERT_EQ(delivered[deliveredBefore + k], lines[k] + "\r\n") << k;
 }
 
 }  // namespace

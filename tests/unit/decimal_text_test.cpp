@@ -22,8 +22,8 @@ std::string Printf(int value) {
 }  // namespace
 
 TEST(DecimalText, MatchesPrintfAcrossTheRangeOfInt) {
-    const int values[] = {0, 1, -1, 9, 10, -10, 99, 100, 4242, -7, 123456789, 1000000000, -1000000000,
-                          INT_MAX, INT_MAX - 1, INT_MIN, INT_MIN + 1};
+    const int values[] = {0,  1,         -1,         9,           10,      -10,         99,      100,        4242,
+                          -7, 123456789, 1000000000, -1000000000, INT_MAX, INT_MAX - 1, INT_MIN, INT_MIN + 1};
     for (int value : values) {
         SCOPED_TRACE(value);
         char text[16];

@@ -180,7 +180,9 @@ TEST(DvLoggerForward, HandsTheLineToTheRegisteredDeviceThroughOneLogger) {
     logger.EnableForwarding();
     NTest::ClearJournal();
 
-    const std::string line = "\xEF\xBB\xBF" "caf\xC3\xA9\t1\r\n";
+    const std::string line =
+        "\xEF\xBB\xBF"
+        "caf\xC3\xA9\t1\r\n";
     logger.ForwardToNimbrel(line.c_str());
 
     const std::vector<NTest::Delivered> delivered = NTest::DeliveredLines();
@@ -208,6 +210,7 @@ struct ClampCase {
 }  // namespace
 
 TEST(DvLoggerForward, CopyOfTheModuleDefaultClampsItsRangedMembers) {
+    // clang-format off
     const ClampCase cases[] = {
         {"severity", &EventInfo::severity, 5, 2},
         {"severity", &EventInfo::severity, -1, -1},
@@ -232,6 +235,7 @@ TEST(DvLoggerForward, CopyOfTheModuleDefaultClampsItsRangedMembers) {
         {"encoding", &EventInfo::encoding, 3, 0},
         {"encoding", &EventInfo::encoding, -1, 0},
     };
+    // clang-format on
     RegisterDevice();
     TestLogger logger;
     logger.EnableForwarding();

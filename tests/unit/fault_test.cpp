@@ -20,11 +20,11 @@
 #include <vector>
 
 #if !defined(_WIN32)
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "file_size_limit.h"
 #endif
@@ -33,10 +33,10 @@
 #include "assert_log/assert_logger.h"
 #include "dvlogger.h"
 #include "export_calls.h"
-#include "win32/win32_api.h"
 #include "record_fixture.h"
 #include "runtime_log/runtime_logger.h"
 #include "setup/process_state.h"
+#include "win32/win32_api.h"
 
 // The detach work of the library, which closes both logs.
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved);
@@ -157,8 +157,7 @@ public:
         if (!InitializeLogger(&assertEnabled, 0, m_path.c_str()) || !assertEnabled) return false;
         runtimePath = dvtest::FindLog(m_path, "_runtime.log");
         assertPath = dvtest::FindLog(m_path, "_assert.log");
-        return !runtimePath.empty() && !assertPath.empty() &&
-               dvtest::ReadFileBytes(runtimePath) == kRuntimeHeader &&
+        return !runtimePath.empty() && !assertPath.empty() && dvtest::ReadFileBytes(runtimePath) == kRuntimeHeader &&
                dvtest::ReadFileBytes(assertPath) == kAssertHeader;
     }
 
@@ -380,8 +379,7 @@ int FirstSetUpChild(std::size_t n, bool forward) {
         });
         const std::string runtimePath = dvtest::FindLog(logs.dir(), "_runtime.log");
         const std::string assertPath = dvtest::FindLog(logs.dir(), "_assert.log");
-        if (first.threw || call.badAlloc || call.other)
-            code = kThrew;
+        if (first.threw || call.badAlloc || call.other) code = kThrew;
         // Only the tracing library may absorb a failure (its stream drops the
         // line); the library itself reports every one.
         else if (call.hit() && first.ok && !forward)
@@ -395,8 +393,8 @@ int FirstSetUpChild(std::size_t n, bool forward) {
                  dvtest::ReadFileBytes(assertPath) == kAssertHeader + AssertLine(2, "after_the_failure()"))
             code = call.hit() ? kFailedAndRecovered : kPassed;
         if (code != kFailedAndRecovered && code != kPassed)
-            std::fprintf(stderr, "allocation %zu: first ok=%d hit=%d, next ok=%d, files %zu\n", n, first.ok,
-                         call.hit(), next.ok, dvtest::ListFiles(logs.dir()).size());
+            std::fprintf(stderr, "allocation %zu: first ok=%d hit=%d, next ok=%d, files %zu\n", n, first.ok, call.hit(),
+                         next.ok, dvtest::ListFiles(logs.dir()).size());
         // Closes the logs, so that the scratch directory can go.
         DllMain(nullptr, DLL_PROCESS_DETACH, nullptr);
     }
@@ -454,8 +452,8 @@ TEST(InitializeAllocationFailure, LaterCallWithADirectoryHoldsNothingAndKeepsThe
     for (;; ++n) {
         ASSERT_LT(n, kMaxAllocations) << "the failure was never passed";
         SetUpCall result;
-        const ArmedCall call =
-            CallWithFailingAllocation(n, nullptr, [&] { result = CallInitialize(0, laterDir.c_str()); });
+        const ArmedCall call = CallWithFailingAllocation(n, nullptr,
+                                                         [&] { result = CallInitialize(0, laterDir.c_str()); });
         EXPECT_FALSE(result.threw) << "allocation " << n;
         // Only a failure while the directory text is loaded fails the call.
         EXPECT_TRUE(result.ok || call.hit()) << "allocation " << n;

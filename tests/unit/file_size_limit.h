@@ -3,8 +3,8 @@
 // Linux's alone).
 #pragma once
 
-#include <csignal>
 #include <sys/resource.h>
+#include <csignal>
 
 namespace dvrecords {
 

@@ -210,8 +210,7 @@ TEST_F(FormatEngineTest, FurtherEdges) {
         {u"[%s]", [](const char16_t* f) { return Format(f, static_cast<const dvlogger_char16*>(nullptr)); },
          u"[(null)]"},
         {u"[%8S]", [](const char16_t* f) { return Format(f, static_cast<const char*>(nullptr)); }, u"[  (null)]"},
-        {u"[%.2s]", [](const char16_t* f) { return Format(f, static_cast<const dvlogger_char16*>(nullptr)); },
-         u"[(n]"},
+        {u"[%.2s]", [](const char16_t* f) { return Format(f, static_cast<const dvlogger_char16*>(nullptr)); }, u"[(n]"},
         // A saturated precision of a string keeps the whole string.
         {u"[%.99999999999s]", [](const char16_t* f) { return Format(f, kAbc.c_str()); }, u"[abc]"},
     };
@@ -250,8 +249,8 @@ TEST_F(FormatEngineTest, LongFieldsAreNotLimited) {
 }
 
 TEST_F(FormatEngineTest, SaturatedWidthOrPrecisionGivesTheFallbackRecord) {
-    for (const char16_t* format : {u"[%99999999999d]", u"[%2147483647x]", u"[%.99999999999d]", u"[%99999999999c]",
-                                   u"[%99999999999s]"}) {
+    for (const char16_t* format :
+         {u"[%99999999999d]", u"[%2147483647x]", u"[%.99999999999d]", u"[%99999999999c]", u"[%99999999999s]"}) {
         g_recorder = Recorder{};
         const Wide wide = W(format);
         ExpandWith(kFile, wide.c_str(), kAbc.c_str());

@@ -19,7 +19,7 @@ typedef int (*GetLevelFn)(void);
 typedef void (*SetLevelFn)(int);
 
 /* _Generic does not evaluate its operand: nothing is linked. */
-#define DV_HAS_TYPE(function, type) _Generic(&(function), type: 1, default: 0)
+#define DV_HAS_TYPE(function, type) _Generic(&(function), type : 1, default : 0)
 _Static_assert(DV_HAS_TYPE(InitializeLogger, InitializeFn), "InitializeLogger");
 _Static_assert(DV_HAS_TYPE(RuntimeInfoToLogfileA, RecordAFn), "RuntimeInfoToLogfileA");
 _Static_assert(DV_HAS_TYPE(RuntimeInfoToLogfile, RecordWideFn), "RuntimeInfoToLogfile");

@@ -86,7 +86,8 @@ TEST(LogFileName, IsBuiltFromDirectoryHostProcessTimeAndSuffix) {
     ASSERT_TRUE(log.opened());
     const std::string expected = log.dir().path() + kSep + "unit_tests_4711_2024-3-5-14-7-9_runtime.log";
     EXPECT_EQ(log.firstPath(), expected);
-    EXPECT_EQ(dvtest::ListFiles(log.dir().path()), std::vector<std::string>{"unit_tests_4711_2024-3-5-14-7-9_runtime.log"});
+    EXPECT_EQ(dvtest::ListFiles(log.dir().path()),
+              std::vector<std::string>{"unit_tests_4711_2024-3-5-14-7-9_runtime.log"});
     EXPECT_STREQ(g_hostExeName, "unit_tests");
     const std::string exePath = g_hostExePath;
     const std::string exeFile = dvlogfile::kExecutableFile;
@@ -263,9 +264,9 @@ TEST(LogFileOpening, FailedAttemptInAMissingDirectoryThenSuccessGivesOneFile) {
 struct ExistingFileCase {
     const char* name;
     bool exists;
-    std::string before;    // the bytes the file holds at the opening
-    bool headerExpected;   // the opening writes and forwards the first line
-    std::string added;     // what the opening writes after the bytes that were there
+    std::string before;   // the bytes the file holds at the opening
+    bool headerExpected;  // the opening writes and forwards the first line
+    std::string added;    // what the opening writes after the bytes that were there
 };
 
 class LogFileExisting : public ::testing::TestWithParam<ExistingFileCase> {};
@@ -296,8 +297,7 @@ TEST_P(LogFileExisting, KeepsEveryByteAndWritesTheHeaderOnlyIntoAnEmptyFile) {
     const std::string bytes = dvtest::ReadFileBytes(path);
     ASSERT_GT(bytes.size(), expected.size());
     EXPECT_EQ(bytes.compare(0, expected.size(), expected), 0) << dvtest::Printable(bytes);
-    EXPECT_EQ(bytes.substr(expected.size()), "2024-3-5-14-7-9\t4711\te.cpp\t3\tnext\r\r\n")
-        << dvtest::Printable(bytes);
+    EXPECT_EQ(bytes.substr(expected.size()), "2024-3-5-14-7-9\t4711\te.cpp\t3\tnext\r\r\n") << dvtest::Printable(bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -310,8 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExistingFileCase{"WithACutRecord", true, kAssertFirstLine + "2024-3-5-14-7-9\t4711\ta.c", false,
                                        "\r\r\n"},
                       ExistingFileCase{"WithACutLineEnd", true,
-                                       kAssertFirstLine + "2024-3-5-14-7-9\t4711\ta.cpp\t1\told\r\r", false,
-                                       "\r\r\n"},
+                                       kAssertFirstLine + "2024-3-5-14-7-9\t4711\ta.cpp\t1\told\r\r", false, "\r\r\n"},
                       ExistingFileCase{"WithOneLineFeed", true, "\n", false, ""}),
     [](const ::testing::TestParamInfo<ExistingFileCase>& info) { return info.param.name; });
 

@@ -153,8 +153,8 @@ TEST(LogFileName, DISABLED_PieceLimitChild) {
         logger.SetLogDirectory(logDir);
         EXPECT_FALSE(logger.OpenLogFile());
         EXPECT_EQ(std::strlen(g_hostExeName), kLongBaseLength);
-        EXPECT_EQ(LogPath(logger), std::string(logDir) + "/" + g_hostExeName + "_-214748364_" + kPieceTimestamp +
-                                       "_test.log");
+        EXPECT_EQ(LogPath(logger),
+                  std::string(logDir) + "/" + g_hostExeName + "_-214748364_" + kPieceTimestamp + "_test.log");
         EXPECT_TRUE(DvLoggerTestAccess::file(logger).fail());
     }
     {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "log_file_test.h"
 #include "cp932_test.h"
+#include "log_file_test.h"
 #include "test_support.h"
 
 namespace dvlogfile {
@@ -60,10 +60,10 @@ TEST_F(LogFileNameCp932, SeparatorFollowsTheDirectorysLastCharacter) {
         const char* created;
         const char* given;  // after created
     } cases[] = {
-        {"\x95\x5C", ""},                // 表: its trail byte is not a backslash
-        {"\x95\x5C", "\\"},              // 表 and a backslash
-        {"\x83\x5C\x95\x5C", ""},        // ソ表
-        {"\x95\x95", "\\"},              // 封 and a backslash: 95 5C there is no character
+        {"\x95\x5C", ""},          // 表: its trail byte is not a backslash
+        {"\x95\x5C", "\\"},        // 表 and a backslash
+        {"\x83\x5C\x95\x5C", ""},  // ソ表
+        {"\x95\x95", "\\"},        // 封 and a backslash: 95 5C there is no character
     };
     for (const auto& c : cases) ExpectOneFileInside(c.created, c.given);
 }

@@ -52,8 +52,8 @@ protected:
 
 TEST_F(LogStreamBuffer, EverySeekToTheEndLearnsTheSizeFromTheFileWithWhatOthersAppended) {
     std::string expected = kEarlier;
-    for (const std::string& bytes : {std::string(), std::string("other process\r\n"), std::string(5000, 'o'),
-                                     std::string("x")}) {
+    for (const std::string& bytes :
+         {std::string(), std::string("other process\r\n"), std::string(5000, 'o'), std::string("x")}) {
         AppendElsewhere(path, bytes);
         expected += bytes;
         EXPECT_EQ(SeekToTheEnd(), static_cast<std::streamoff>(expected.size()));
@@ -105,35 +105,29 @@ TEST_P(LogStreamBufferBetween, ForgetsTheEndOnlyWhenTheStreamMightHaveMoved) {
 
 INSTANTIATE_TEST_SUITE_P(
     LogStreamBuffer, LogStreamBufferBetween,
-    ::testing::Values(BetweenCase{"Nothing", [](LogStream&, const std::string&) {}, 10, kEarlier},
-                      BetweenCase{"AFlushOfNothing", [](LogStream& s, const std::string&) { s.flush(); }, 10,
-                                  kEarlier},
-                      BetweenCase{"AnotherSeekToTheEnd",
-                                  [](LogStream& s, const std::string& path) {
-                                      AppendElsewhere(path, "ab");
-                                      s.seekg(0, std::ios_base::end);
-                                  },
-                                  12, kEarlier + "ab"},
-                      BetweenCase{"AWrite",
-                                  [](LogStream& s, const std::string&) { s.write("ab\n", 3); }, 2,
-                                  kEarlier + "ab\r\n"},
-                      BetweenCase{"AWriteFlushed",
-                                  [](LogStream& s, const std::string&) { s.write("ab\n", 3).flush(); }, 2,
-                                  kEarlier + "ab\r\n"},
-                      BetweenCase{"ACharacter", [](LogStream& s, const std::string&) { s.put('\n'); }, 2,
-                                  kEarlier + "\r\n"},
-                      BetweenCase{"ASeekToTheStart",
-                                  [](LogStream& s, const std::string&) { s.seekg(0, std::ios_base::beg); }, 2,
-                                  kEarlier},
-                      BetweenCase{"ASeekToAPosition",
-                                  [](LogStream& s, const std::string&) { s.seekg(std::streampos(4)); }, 2,
-                                  kEarlier},
-                      BetweenCase{"AnotherFileOpened",
-                                  [](LogStream& s, const std::string& path) {
-                                      s.close();
-                                      dvplatform::OpenLogStream(s, path.c_str());
-                                  },
-                                  2, kEarlier}),
+    ::testing::Values(
+        BetweenCase{"Nothing", [](LogStream&, const std::string&) {}, 10, kEarlier},
+        BetweenCase{"AFlushOfNothing", [](LogStream& s, const std::string&) { s.flush(); }, 10, kEarlier},
+        BetweenCase{"AnotherSeekToTheEnd",
+                    [](LogStream& s, const std::string& path) {
+                        AppendElsewhere(path, "ab");
+                        s.seekg(0, std::ios_base::end);
+                    },
+                    12, kEarlier + "ab"},
+        BetweenCase{"AWrite", [](LogStream& s, const std::string&) { s.write("ab\n", 3); }, 2, kEarlier + "ab\r\n"},
+        BetweenCase{"AWriteFlushed", [](LogStream& s, const std::string&) { s.write("ab\n", 3).flush(); }, 2,
+                    kEarlier + "ab\r\n"},
+        BetweenCase{"ACharacter", [](LogStream& s, const std::string&) { s.put('\n'); }, 2, kEarlier + "\r\n"},
+        BetweenCase{"ASeekToTheStart", [](LogStream& s, const std::string&) { s.seekg(0, std::ios_base::beg); }, 2,
+                    kEarlier},
+        BetweenCase{"ASeekToAPosition", [](LogStream& s, const std::string&) { s.seekg(std::streampos(4)); }, 2,
+                    kEarlier},
+        BetweenCase{"AnotherFileOpened",
+                    [](LogStream& s, const std::string& path) {
+                        s.close();
+                        dvplatform::OpenLogStream(s, path.c_str());
+                    },
+                    2, kEarlier}),
     [](const ::testing::TestParamInfo<BetweenCase>& info) { return info.param.name; });
 
 TEST_F(LogStreamBuffer, OpeningsAndClosingsAreTheFileStreamsOwn) {

@@ -40,8 +40,7 @@ std::string CallOnALog(const std::string& traceLine) {
         if (call == std::string::npos) return "other " + name;
         for (const char* whence : {"SEEK_END", "SEEK_CUR", "SEEK_SET"}) {
             if (traceLine.find(whence) == std::string::npos) continue;
-            return std::string("lseek ") + whence + " " + name + " = " +
-                   traceLine.substr(traceLine.rfind("= ") + 2);
+            return std::string("lseek ") + whence + " " + name + " = " + traceLine.substr(traceLine.rfind("= ") + 2);
         }
         return "lseek ? " + name;
     }
@@ -102,8 +101,8 @@ TEST(RuntimeRecordSystemCalls, SeekToTheEndAndOneWriteEachLinux) {
     dvtest::ScopedEnv noLeakCheck("ASAN_OPTIONS", withoutLeakCheck.c_str());
     const std::string trace = dir.join("trace.txt");
     const std::string output = dir.join("child.out");
-    const std::string command = "strace -f -qq -y -e trace=lseek,write,writev,pwrite64,pwritev -o '" + trace +
-                                "' '" + self +
+    const std::string command = "strace -f -qq -y -e trace=lseek,write,writev,pwrite64,pwritev -o '" + trace + "' '" +
+                                self +
                                 "' --gtest_filter=RuntimeRecordSystemCalls.DISABLED_Child"
                                 " --gtest_also_run_disabled_tests > '" +
                                 output + "' 2>&1";

@@ -21,8 +21,8 @@ void AppendElsewhere(const std::string& path, const std::string& bytes) {
 
 struct OpenCase {
     const char* name;
-    bool exists;           // the file is there before the opening
-    std::string earlier;   // its bytes then
+    bool exists;          // the file is there before the opening
+    std::string earlier;  // its bytes then
 };
 
 void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
@@ -98,11 +98,10 @@ TEST_P(SeekingLogStream, AStreamHoldingAFileAlreadyIsFailedAndKeepsIt) {
     EXPECT_EQ(dvtest::ReadFileBytes(path), GetParam().earlier + "line\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LogStream, SeekingLogStream,
-    ::testing::Values(OpenCase{"Missing", false, ""}, OpenCase{"Empty", true, ""},
-                      OpenCase{"WithLines", true, "a\r\r\nb\r\r\n"},
-                      // The C runtime drops a text file's final Ctrl+Z when
-                      // it opens one for reading and writing.
-                      OpenCase{"EndingInACtrlZ", true, "a\r\r\n\x1A"}),
-    [](const ::testing::TestParamInfo<OpenCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(LogStream, SeekingLogStream,
+                         ::testing::Values(OpenCase{"Missing", false, ""}, OpenCase{"Empty", true, ""},
+                                           OpenCase{"WithLines", true, "a\r\r\nb\r\r\n"},
+                                           // The C runtime drops a text file's final Ctrl+Z when
+                                           // it opens one for reading and writing.
+                                           OpenCase{"EndingInACtrlZ", true, "a\r\r\n\x1A"}),
+                         [](const ::testing::TestParamInfo<OpenCase>& info) { return info.param.name; });

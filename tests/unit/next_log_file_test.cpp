@@ -44,16 +44,32 @@ TEST(NextLogFileName, CountsUpTheNumberBeforeTheExtension) {
         {"far past INT_MAX", "x_runtime99999999999999999999.log", NextNameResult::kOk,
          "x_runtime100000000000000000000.log"},
         // Only ASCII digits count: 0xB7 would be '7' with the top bit cleared.
-        {"byte 0xB7 ends the run", "x\xB7" "5.log", NextNameResult::kOk, "x\xB7" "6.log"},
-        {"byte 0xB9 before the dot", "x\xB9.log", NextNameResult::kOk, "x\xB9" "1.log"},
-        {"byte 0xFF ends the run", "x\xFF" "12.log", NextNameResult::kOk, "x\xFF" "13.log"},
-        {"two-byte character before digits", "caf\xC3\xA9" "3.log", NextNameResult::kOk, "caf\xC3\xA9" "4.log"},
+        {"byte 0xB7 ends the run",
+         "x\xB7"
+         "5.log",
+         NextNameResult::kOk,
+         "x\xB7"
+         "6.log"},
+        {"byte 0xB9 before the dot", "x\xB9.log", NextNameResult::kOk,
+         "x\xB9"
+         "1.log"},
+        {"byte 0xFF ends the run",
+         "x\xFF"
+         "12.log",
+         NextNameResult::kOk,
+         "x\xFF"
+         "13.log"},
+        {"two-byte character before digits",
+         "caf\xC3\xA9"
+         "3.log",
+         NextNameResult::kOk,
+         "caf\xC3\xA9"
+         "4.log"},
         {"only digits before the dot", "41.log", NextNameResult::kOk, "42.log"},
         {"empty stem", ".log", NextNameResult::kOk, "1.log"},
         {"the last dot counts", "a.b2.c3.log", NextNameResult::kOk, "a.b2.c4.log"},
         {"empty extension", "name7.", NextNameResult::kOk, "name8."},
-        {"the dot may be in the directory", "/var/log.d/host_runtime", NextNameResult::kOk,
-         "/var/log1.d/host_runtime"},
+        {"the dot may be in the directory", "/var/log.d/host_runtime", NextNameResult::kOk, "/var/log1.d/host_runtime"},
         {"no dot", "C:\\logs\\host_runtime", NextNameResult::kNoDot, ""},
         {"empty name", "", NextNameResult::kNoDot, ""},
         // 519 characters at most, the terminator aside.

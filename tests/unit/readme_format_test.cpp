@@ -72,9 +72,12 @@ Wide Expand(const Wide& format, const std::vector<Arg>& args, std::size_t i, Don
     if constexpr (sizeof...(Done) < kMaxArgs) {
         const Arg& a = args[i];
         switch (a.kind) {
-            case Arg::Int: return Expand(format, args, i + 1, done..., a.value);
-            case Arg::WideString: return Expand(format, args, i + 1, done..., a.wide.c_str());
-            case Arg::ByteString: return Expand(format, args, i + 1, done..., a.bytes.c_str());
+            case Arg::Int:
+                return Expand(format, args, i + 1, done..., a.value);
+            case Arg::WideString:
+                return Expand(format, args, i + 1, done..., a.wide.c_str());
+            case Arg::ByteString:
+                return Expand(format, args, i + 1, done..., a.bytes.c_str());
         }
     }
     ADD_FAILURE() << "more than " << kMaxArgs << " arguments";

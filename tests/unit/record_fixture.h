@@ -59,8 +59,7 @@ inline std::string ReadTail(const std::string& path, int64_t offset) {
     in.seekg(offset);
     std::string bytes;
     char chunk[4096];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
-        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
     return bytes;
 }
 

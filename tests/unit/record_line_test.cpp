@@ -29,8 +29,8 @@ namespace OTest = OstrinA500::Test;
 // "é" in the multibyte form of each target, and a byte sequence that the
 // multibyte form cannot read.
 #if defined(_WIN32)
-const char kEAcuteMb[] = "\xE9";     // code page 1252
-const char kInvalidMb[] = "\x81";    // no character in code page 1252
+const char kEAcuteMb[] = "\xE9";   // code page 1252
+const char kInvalidMb[] = "\x81";  // no character in code page 1252
 #else
 const char kEAcuteMb[] = "\xC3\xA9";
 const char kInvalidMb[] = "\xFF";
@@ -353,7 +353,7 @@ TEST_F(RecordLine, NonAsciiSourceFileNameReachesTheFileOnce) {
 // before the conversion may not fit after it, and is then refused whole
 // rather than cut.
 TEST_F(RecordLine, ConversionThatOutgrowsTheBufferFailsWindows) {
-    const std::string fits = std::string(5092, 'a') + "\xE9";     // 5094 bytes in UTF-8, with tab 5095
+    const std::string fits = std::string(5092, 'a') + "\xE9";      // 5094 bytes in UTF-8, with tab 5095
     const std::string outgrows = std::string(5093, 'a') + "\xE9";  // 5096 bytes in UTF-8 with its tab
     SetFields(logger, {fits.c_str()});
     buffer[0] = '\0';
@@ -379,6 +379,7 @@ TEST_F(RecordLine, TimestampFollowsTheRealZoneOverItsChangesLinux) {
     const struct {
         int64_t moment;
         const char* expected;
+        // clang-format off
     } steps[] = {
         {1711846799, "2024-3-31-1-59-59"},   // the last second of CET
         {1711846800, "2024-3-31-3-0-0"},     // 02:00 CET is 03:00 CEST
@@ -388,6 +389,7 @@ TEST_F(RecordLine, TimestampFollowsTheRealZoneOverItsChangesLinux) {
         {1729990801, "2024-10-27-2-0-1"},
         {1735689599, "2025-1-1-0-59-59"},    // the year changes at 23:00 UTC
     };
+    // clang-format on
     for (const auto& step : steps) {
         OTest::SetFixedMoment(step.moment);
         ASSERT_NE(logger.FormatRecordPrefix(buffer, "f.c", 1), 0u);

@@ -19,10 +19,10 @@
 
 namespace {
 
-using dvtest::Leading;
-using dvtest::kRuntimeHeader;
-using dvtest::Printable;
 using dvrecords::Records;
+using dvtest::kRuntimeHeader;
+using dvtest::Leading;
+using dvtest::Printable;
 using Log = dvrecords::OpenLog<RuntimeLogger>;
 using Strings = std::vector<std::string>;
 
@@ -46,7 +46,8 @@ TEST(RuntimeLoggerConstruction, OpenedFileIsNamedForTheLogHeadedWithItsColumnsAn
     EXPECT_EQ(log->GetLevel(), 0);
     EXPECT_EQ(dvrecords::BaseName(log.firstPath()), dvtest::NameStem("unit_tests") + "_runtime.log");
     EXPECT_EQ(log.bytes(),
-              "\xEF\xBB\xBF" "TIMESTAMP\tTHREAD_ID\tFILENAME\tLINE_NUMBER\tLOGGED_DATA\tLEVEL\r\r\n");
+              "\xEF\xBB\xBF"
+              "TIMESTAMP\tTHREAD_ID\tFILENAME\tLINE_NUMBER\tLOGGED_DATA\tLEVEL\r\r\n");
     EXPECT_EQ(log.bytes(), kHeader);
     log->WriteRecord("new.cpp", 1, "x", 0);
     EXPECT_EQ(Records(log, kHeader), Leading("new.cpp", 1) + "x\t0\r\r\n");
@@ -68,8 +69,12 @@ TEST(RuntimeLoggerRecord, LinesAsStoredInTheFile) {
         {"plain", "src/app.cpp", 42, "hello", 3, Leading("src/app.cpp", 42) + "hello\t3\r\r\n"},
         {"empty text", "a.cpp", 1, "", 1, "2024-3-5-14-7-9\t4711\ta.cpp\t1\t\t1\r\r\n"},
         {"tab, CR and LF become spaces", "a.cpp", 2, "a\tb\r\nc", 0, Leading("a.cpp", 2) + "a b  c\t0\r\r\n"},
-        {"other control characters stay", "a.cpp", 3, "v\x0Bv\x0C" "f\x01\x1F\x7F", 0,
-         Leading("a.cpp", 3) + "v\x0Bv\x0C" "f\x01\x1F\x7F\t0\r\r\n"},
+        {"other control characters stay", "a.cpp", 3,
+         "v\x0Bv\x0C"
+         "f\x01\x1F\x7F",
+         0,
+         Leading("a.cpp", 3) + "v\x0Bv\x0C"
+                               "f\x01\x1F\x7F\t0\r\r\n"},
         {"only control characters", "a.cpp", 4, "\t\r\n", 0, Leading("a.cpp", 4) + "   \t0\r\r\n"},
         {"level -7", "a.cpp", 5, "neg", -7, Leading("a.cpp", 5) + "neg\t-7\r\r\n"},
         {"smallest level", "a.cpp", 6, "min", INT_MIN, Leading("a.cpp", 6) + "min\t-2147483648\r\r\n"},
@@ -172,7 +177,7 @@ TEST(RuntimeLoggerRecord, TextWhoseUtf8FormOverflowsTheLineGivesFailureLineWindo
     for (int i = 0; i < 2000; ++i) twoThousand += "\xC3\xA9";
     log->WriteRecord("grow.cpp", 5, std::string(2000, '\xE9').c_str(), 7);
     EXPECT_EQ(Records(log, kHeader), "2024-3-5-14-7-9\t4711\tgrow.cpp\t4\tLog Message too Long\t6\r\n" +
-                                Leading("grow.cpp", 5) + twoThousand + "\t7\r\r\n");
+                                         Leading("grow.cpp", 5) + twoThousand + "\t7\r\r\n");
 }
 #else
 // Text that is not valid UTF-8 cannot be converted for the file: the record
@@ -183,11 +188,11 @@ TEST(RuntimeLoggerRecord, InvalidMultibyteTextGivesFailureLineLinux) {
     log->WriteRecord("bad.cpp", 5, "ok\xFF\tz", 9);
     log->WriteRecord("bad.cpp", 6, "\xC3", 8);  // cut character
     log->WriteRecord("bad.cpp", 7, "fine", 7);
-    EXPECT_EQ(Records(log, kHeader), "2024-3-5-14-7-9\t4711\tbad.cpp\t5\tLog Message too Long\t9\r\n"
-                            "2024-3-5-14-7-9\t4711\tbad.cpp\t6\tLog Message too Long\t8\r\n" +
-                                Leading("bad.cpp", 7) + "fine\t7\r\r\n");
-    EXPECT_EQ(dvrecords::Delivered(), (Strings{dvtest::Forwarded(kHeader),
-                                               Leading("bad.cpp", 5), Leading("bad.cpp", 6),
+    EXPECT_EQ(Records(log, kHeader),
+              "2024-3-5-14-7-9\t4711\tbad.cpp\t5\tLog Message too Long\t9\r\n"
+              "2024-3-5-14-7-9\t4711\tbad.cpp\t6\tLog Message too Long\t8\r\n" +
+                  Leading("bad.cpp", 7) + "fine\t7\r\r\n");
+    EXPECT_EQ(dvrecords::Delivered(), (Strings{dvtest::Forwarded(kHeader), Leading("bad.cpp", 5), Leading("bad.cpp", 6),
                                                Leading("bad.cpp", 7) + "fine\t7\r\n"}));
 }
 
@@ -277,8 +282,8 @@ TEST(RuntimeLoggerFollowOn, FileAtTheLimitSwitchesBeforeTheRecord) {
     const std::string next = FollowOnName(log.firstPath(), "1");
     EXPECT_EQ(log.currentPath(), next);
     // No byte-order mark, no header line: the record comes first.
-    EXPECT_EQ(dvtest::ReadFileBytes(next), Leading("size.cpp", 3) + "first of the next file\t1\r\r\n" +
-                                               Leading("size.cpp", 4) + "second\t2\r\r\n");
+    EXPECT_EQ(dvtest::ReadFileBytes(next),
+              Leading("size.cpp", 3) + "first of the next file\t1\r\r\n" + Leading("size.cpp", 4) + "second\t2\r\r\n");
     EXPECT_EQ(dvrecords::FileSize(log.firstPath()), kLimit);
     EXPECT_EQ(dvtest::ListFiles(log.dir().path()),
               (Strings{dvrecords::BaseName(log.firstPath()), dvrecords::BaseName(next)}));
@@ -362,14 +367,14 @@ TEST(RuntimeLoggerForwarding, HeaderThenFinishedLinesAndLeadingColumnsAfterTooLo
     log->WriteRecord(nullptr, 3, "", -1);
 
     EXPECT_EQ(dvrecords::Delivered(),
-              (Strings{dvtest::Forwarded(kHeader),
-                       "2024-3-5-14-7-9\t4711\tfw.cpp\t1\tone two\t3\r\n",
+              (Strings{dvtest::Forwarded(kHeader), "2024-3-5-14-7-9\t4711\tfw.cpp\t1\tone two\t3\r\n",
                        "2024-3-5-14-7-9\t4711\tfw.cpp\t2\t",
                        "2024-3-5-14-7-9\t4711\tNull Pointer Error\t3\t\t-1\r\n"}));
     // The file has one CR more at each record line's end, and the failure line.
-    EXPECT_EQ(Records(log, kHeader), "2024-3-5-14-7-9\t4711\tfw.cpp\t1\tone two\t3\r\r\n"
-                            "2024-3-5-14-7-9\t4711\tfw.cpp\t2\tLog Message too Long\t4\r\n"
-                            "2024-3-5-14-7-9\t4711\tNull Pointer Error\t3\t\t-1\r\r\n");
+    EXPECT_EQ(Records(log, kHeader),
+              "2024-3-5-14-7-9\t4711\tfw.cpp\t1\tone two\t3\r\r\n"
+              "2024-3-5-14-7-9\t4711\tfw.cpp\t2\tLog Message too Long\t4\r\n"
+              "2024-3-5-14-7-9\t4711\tNull Pointer Error\t3\t\t-1\r\r\n");
 }
 
 // --- many threads -------------------------------------------------------------

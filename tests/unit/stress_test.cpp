@@ -89,9 +89,12 @@ void WriteRecords(int thread) {
                 Formatted(source.c_str(), s, format.c_str(), kind, thread, s, formattedTag.c_str());
                 break;
             case kBinary: {
-                const unsigned char data[6] = {kBinaryMarker, static_cast<unsigned char>(thread),
-                                               static_cast<unsigned char>(s >> 24), static_cast<unsigned char>(s >> 16),
-                                               static_cast<unsigned char>(s >> 8), static_cast<unsigned char>(s)};
+                const unsigned char data[6] = {kBinaryMarker,
+                                               static_cast<unsigned char>(thread),
+                                               static_cast<unsigned char>(s >> 24),
+                                               static_cast<unsigned char>(s >> 16),
+                                               static_cast<unsigned char>(s >> 8),
+                                               static_cast<unsigned char>(s)};
                 RuntimeInfoToLogfileBinary(source.c_str(), s, data, sizeof data, kind);
                 break;
             }
@@ -126,8 +129,7 @@ bool IsTimestamp(const std::string& text) {
     const long high[6] = {9999, 12, 31, 23, 59, 60};
     for (int i = 0; i < 6; ++i) {
         long value = 0;
-        if (!ParseInt(parts[i], value) || value < low[i] || value > high[i] ||
-            std::to_string(value) != parts[i])
+        if (!ParseInt(parts[i], value) || value < low[i] || value > high[i] || std::to_string(value) != parts[i])
             return false;
     }
     return true;

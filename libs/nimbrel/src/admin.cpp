@@ -24,8 +24,7 @@ bool PositionAtStart(const ElementList& list) {
 }
 
 std::string ListText(const ElementList& list) {
-    return std::to_string(list.start) + "," + std::to_string(list.depth) + "," +
-           (PositionAtStart(list) ? "1" : "0");
+    return std::to_string(list.start) + "," + std::to_string(list.depth) + "," + (PositionAtStart(list) ? "1" : "0");
 }
 
 std::string StateText(const State& state) {

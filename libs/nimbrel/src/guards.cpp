@@ -31,8 +31,7 @@ QuendleInitExit::~QuendleInitExit() { JournalGuardEnd("QuendleInitExit", m_seria
 
 namespace Nimbrel400 {
 
-NimbrelInitExit::NimbrelInitExit()
-    : m_serial(JournalNewGuard(&Detail::Registry::nimbrelGuards, "NimbrelInitExit")) {}
+NimbrelInitExit::NimbrelInitExit() : m_serial(JournalNewGuard(&Detail::Registry::nimbrelGuards, "NimbrelInitExit")) {}
 
 NimbrelInitExit::~NimbrelInitExit() { JournalGuardEnd("NimbrelInitExit", m_serial); }
 

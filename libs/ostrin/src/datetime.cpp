@@ -94,9 +94,7 @@ uint8_t SDateTime::GetMinute(const STimeZone& zone) const {
     return static_cast<uint8_t>(SecondOfDay(m_seconds - zone.UTCOffset(*this, true).GetTotalSeconds()) / 60 % 60);
 }
 
-SDateTime SDateTime::operator-(const STimeSpan& span) const {
-    return SDateTime(m_seconds - span.GetTotalSeconds());
-}
+SDateTime SDateTime::operator-(const STimeSpan& span) const { return SDateTime(m_seconds - span.GetTotalSeconds()); }
 
 int64_t SDateTime::GetSecondsSinceEpoch() const { return m_seconds; }
 

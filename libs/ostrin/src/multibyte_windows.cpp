@@ -25,12 +25,10 @@ bool ToAnsi(const unicode::WString& wide, std::string& out, bool& usedDefault) {
     if (wide.size() > INT_MAX) return false;
     int units = static_cast<int>(wide.size());
     BOOL defaulted = FALSE;
-    int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, nullptr, 0, "?",
-                                &defaulted);
+    int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, nullptr, 0, "?", &defaulted);
     if (n <= 0) return false;
     std::string bytes(static_cast<size_t>(n), '\0');
-    n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, &bytes[0], n, "?",
-                            &defaulted);
+    n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, &bytes[0], n, "?", &defaulted);
     if (n <= 0) return false;
     bytes.resize(static_cast<size_t>(n));
     out += bytes;

@@ -12,8 +12,7 @@ namespace Test {
 
 // From now on GetCurrentDateTime returns this local wall-clock time, and
 // TZ_Local is the fixed zone local = UTC + utcOffsetMinutes.
-OSTRIN_API void SetFixedClock(int year, int month, int day, int hour, int minute, int second,
-                              int utcOffsetMinutes = 0);
+OSTRIN_API void SetFixedClock(int year, int month, int day, int hour, int minute, int second, int utcOffsetMinutes = 0);
 // From now on GetCurrentDateTime returns this moment (seconds since the
 // epoch), and TZ_Local stays the zone of the process.
 OSTRIN_API void SetFixedMoment(int64_t secondsSinceEpoch);

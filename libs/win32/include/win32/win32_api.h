@@ -10,8 +10,8 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
 #include <stdlib.h>  // _splitpath
+#include <windows.h>
 #else
 #include <pthread.h>
 #include <stdint.h>
