@@ -24,7 +24,14 @@ namespace {
 
 using dvhost::HostLibrary;
 
-constexpr int kForks = 20;
+// A fork of a process with threads takes seconds under ThreadSanitizer,
+// whose stage runs a quarter of the forks.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kForkDivisor = 4;
+#else
+constexpr int kForkDivisor = 1;
+#endif
+constexpr int kForks = 20 / kForkDivisor;
 
 // In a forked child the strings of the parent's logging threads, whose
 // stacks the child has no thread for, look leaked to the leak checker.
@@ -137,7 +144,7 @@ TEST(ForkLinux, ChildrenOfAProcessWhoseThreadsLogWriteWholeRecordsAndEnd) {
 // Every fork completes; a child whose fork found another thread inside an
 // export leaves the library alone (its records are dropped), any other
 // child writes its records; no line is cut or doubled.
-constexpr int kHostLockForks = 40;
+constexpr int kHostLockForks = 40 / kForkDivisor;
 constexpr int kHostLockThreads = 3;
 std::mutex g_hostLock;
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <mutex>
 
 #include "zone.h"
 
@@ -70,19 +71,27 @@ struct OffsetCache {
 
 thread_local OffsetCache t_cache;
 
+// The C runtime guards its zone with a lock of its own, which the thread
+// checker cannot see; taking ours around each reading (once a second a
+// thread) keeps the threads' readings apart where it can see them.
+std::mutex g_runtimeZoneLock;
+
 // Reads the zone for the moment and puts it in the cache. Not inlined, so
 // that LocalOffset needs no stack frame when the cache holds the answer.
 __attribute__((noinline)) bool RefillCache(OffsetCache& cache, int64_t moment, int64_t& utcMinusLocal,
                                            bool& daylightSaving) {
     // The runtime reads TZ again only in tzset: a TZ that changed counts
     // from the next reading on.
-    if (!StillHolds(cache.view)) {
-        tzset();
-        cache.view = TakeView();
-    }
     time_t t = static_cast<time_t>(moment);
     struct tm local;
-    cache.filled = localtime_r(&t, &local) != nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_runtimeZoneLock);
+        if (!StillHolds(cache.view)) {
+            tzset();
+            cache.view = TakeView();
+        }
+        cache.filled = localtime_r(&t, &local) != nullptr;
+    }
     cache.moment = moment;
     cache.utcMinusLocal = cache.filled ? -static_cast<int64_t>(local.tm_gmtoff) : 0;
     cache.daylightSaving = cache.filled && local.tm_isdst > 0;
@@ -104,6 +113,7 @@ bool LocalOffset(int64_t moment, int64_t& utcMinusLocal, bool& daylightSaving) {
 }
 
 int64_t StandardOffset() {
+    std::lock_guard<std::mutex> lock(g_runtimeZoneLock);
     tzset();
     return timezone;
 }
