@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <ostream>
@@ -41,6 +42,12 @@ namespace {
 const dvlogger_char16 kFormat[] = {'n', '=', '%', 'd', 0};
 const dvlogger_char16 kWide[] = {'w', 'i', 'd', 'e', 0};
 
+// Each record's own text, made without allocating: the handler's exit()
+// must not find the thread inside the allocator, where a host's exit-time
+// work that allocates would wait for ever (exit() is not async-signal-safe;
+// the test keeps the host's part of it sound).
+void RecordText(char* text, std::size_t size, int n) { std::snprintf(text, size, "record %d", n); }
+
 // One export that writes, called again and again by the interrupted thread;
 // n makes each record's text its own where the export takes a text.
 struct ExportCase {
@@ -53,8 +60,9 @@ void PrintTo(const ExportCase& c, std::ostream* os) { *os << c.name; }
 const ExportCase kCases[] = {
     {"Multibyte",
      [](int n) {
-         const std::string text = dvhost::RecordText(0, n);
-         g_library->RuntimeInfoToLogfileA("signal.cpp", n, text.c_str(), 0);
+         char text[32];
+         RecordText(text, sizeof text, n);
+         g_library->RuntimeInfoToLogfileA("signal.cpp", n, text, 0);
      }},
     {"Wide", [](int n) { g_library->RuntimeInfoToLogfile("signal.cpp", n, kWide, 0); }},
     {"Formatted", [](int n) { dvhost::Formatted(*g_library, "signal.cpp", n, kFormat, 0, n); }},
@@ -65,8 +73,9 @@ const ExportCase kCases[] = {
      }},
     {"Assertion",
      [](int n) {
-         const std::string text = dvhost::RecordText(0, n);
-         g_library->AssertToLogfile("signal.cpp", n, text.c_str());
+         char text[32];
+         RecordText(text, sizeof text, n);
+         g_library->AssertToLogfile("signal.cpp", n, text);
      }},
 };
 
@@ -134,7 +143,24 @@ std::string ExpectWholeLogs(const std::string& logs, bool allowTwice) {
     return all;
 }
 
-class SignalHandlerLinux : public ::testing::TestWithParam<ExportCase> {};
+// The handler lands inside the export, which allocates. AddressSanitizer's
+// allocator takes a lock where the C library's mostly does not, so there
+// the handler often finds the thread holding it, and the end of the process
+// (the host's and the stand-ins' exit-time work allocates) waits for ever:
+// the host's exit() in a handler is not async-signal-safe, and only the
+// C library's allocator makes that rare enough to test.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAllocatorTakesLocks = true;
+#else
+constexpr bool kAllocatorTakesLocks = false;
+#endif
+
+class SignalHandlerLinux : public ::testing::TestWithParam<ExportCase> {
+protected:
+    void SetUp() override {
+        if (kAllocatorTakesLocks) GTEST_SKIP() << "an allocator that takes a lock on most calls (AddressSanitizer's)";
+    }
+};
 
 void ExitFromHandler(int) { std::exit(0); }
 
