@@ -75,7 +75,23 @@ std::string CaseName(const CancelCase& c) {
     return std::string(c.name) + (c.type == PTHREAD_CANCEL_ASYNCHRONOUS ? "Asynchronous" : "Deferred");
 }
 
-class CancelledThreadLinux : public ::testing::TestWithParam<CancelCase> {};
+// ThreadSanitizer calls its runtime on every function's entry and exit and
+// on every access to memory, also in the cancelled thread's own loop; an
+// asynchronous cancellation that acts inside that runtime, which is not
+// written to be cancelled anywhere, can end the process there.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kRuntimeInEveryInstruction = true;
+#else
+constexpr bool kRuntimeInEveryInstruction = false;
+#endif
+
+class CancelledThreadLinux : public ::testing::TestWithParam<CancelCase> {
+protected:
+    void SetUp() override {
+        if (kRuntimeInEveryInstruction && GetParam().type == PTHREAD_CANCEL_ASYNCHRONOUS)
+            GTEST_SKIP() << "asynchronous cancellation inside ThreadSanitizer's runtime";
+    }
+};
 
 void* CallWithoutPause(void* argument) {
     const CancelCase* c = static_cast<const CancelCase*>(argument);
