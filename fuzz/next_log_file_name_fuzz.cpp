@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "runtime_log/next_log_file.h"
 #include "runtime_log/runtime_logger.h"
 
 namespace {
